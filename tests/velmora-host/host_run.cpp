@@ -24,14 +24,22 @@ std::string NativePath(const WideString& windowsPath) {
 
 }  // namespace
 
-HostRun RunHost(std::vector<std::string> args) {
-#ifdef _WIN32
+std::string TestProgramFolder() {
   std::vector<WCHAR> buffer(4096, 0);
   const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), 4095);
-  std::string folder = HostUtf8(WideString(buffer.data(), length));
-  folder = folder.substr(0, folder.find_last_of('\\'));
-  args.insert(args.begin(), {"--dll", folder + "\\velmora.dll"});
+  WideString path(buffer.data(), length);
+  path = path.substr(0, path.find_last_of(OLESTR("\\/")));
+  return NativePath(path);
+}
+
+HostRun RunHost(std::vector<std::string> args) {
+#ifdef _WIN32
+  args.insert(args.begin(), {"--dll", TestProgramFolder() + "\\velmora.dll"});
 #endif
+  return RunHostAsGiven(args);
+}
+
+HostRun RunHostAsGiven(const std::vector<std::string>& args) {
   std::ostringstream out, err;
   HostRun run;
   run.exitCode = RunHostProgram(args, out, err);

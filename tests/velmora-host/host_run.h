@@ -21,6 +21,11 @@ struct HostRun {
 // Plays with the given arguments; the Windows builds load the add-in from
 // the DLL beside this test program (--dll), as an unregistered host would.
 HostRun RunHost(std::vector<std::string> args);
+// Plays with exactly these arguments.
+HostRun RunHostAsGiven(const std::vector<std::string>& args);
+
+// The folder of this test program, by the path a user would type.
+std::string TestProgramFolder();
 
 // A scenario file with this text in a folder of the test's own, by the
 // path a user would type (a Linux path on Linux).

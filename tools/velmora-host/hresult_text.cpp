@@ -41,8 +41,8 @@ const Known kKnown[] = {
     {HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND), "HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)",
      "the DLL, or a DLL it needs, was not found"},
     {HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT), "HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT)",
-     "the DLL is built for the other bitness: a 32-bit host loads only the win32 build, a 64-bit host only "
-     "the win64 build"},
+     "not a DLL this host can load: built for the other bitness (a 32-bit host loads only the win32 build, "
+     "a 64-bit host only the win64 build), or no DLL at all"},
     {HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND), "HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)",
      "the DLL lacks an export a COM server has (DllGetClassObject)"},
 };
