@@ -2,7 +2,7 @@
 // the place, exit code 2, and nothing played (no report at all).
 #include <gtest/gtest.h>
 
-#include "program.h"
+#include "velmora-host/program.h"
 #include "tests/velmora-host/host_run.h"
 
 namespace velmora_test {

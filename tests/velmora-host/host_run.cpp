@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "host/host_text.h"
-#include "program.h"
+#include "velmora-host/program.h"
 
 #ifndef _WIN32
 #include <velmora_platform/platform_testing.h>

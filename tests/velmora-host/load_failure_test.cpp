@@ -4,7 +4,7 @@
 
 #include <objbase.h>
 
-#include "program.h"
+#include "velmora-host/program.h"
 #include "tests/velmora-host/host_run.h"
 
 namespace velmora_test {

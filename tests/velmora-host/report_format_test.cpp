@@ -4,7 +4,7 @@
 // is checked: the order of debug lines among the writes, the verdict.
 #include <gtest/gtest.h>
 
-#include "program.h"
+#include "velmora-host/program.h"
 #include "tests/velmora-host/host_run.h"
 
 namespace velmora_test {

@@ -1,11 +1,11 @@
-#include "addin_source.h"
+#include "velmora-host/addin_source.h"
 
-#include "hresult_text.h"
+#include "velmora-host/hresult_text.h"
 
 #ifdef _WIN32
 #include <velmora.h>
 
-#include "scenario_host.h"
+#include "velmora-host/scenario_host.h"
 #else
 #include <atlcom.h>
 

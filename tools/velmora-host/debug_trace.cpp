@@ -1,4 +1,4 @@
-#include "debug_trace.h"
+#include "velmora-host/debug_trace.h"
 
 #include "host/host_text.h"
 

@@ -1,4 +1,4 @@
-#include "hresult_text.h"
+#include "velmora-host/hresult_text.h"
 
 #include "host/host_text.h"
 

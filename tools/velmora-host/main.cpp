@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/host_text.h"
-#include "program.h"
+#include "velmora-host/program.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;

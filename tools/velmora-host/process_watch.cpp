@@ -1,4 +1,4 @@
-#include "process_watch.h"
+#include "velmora-host/process_watch.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "program.h"
+#include "velmora-host/program.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -8,15 +8,15 @@
 #include <memory>
 #include <optional>
 
-#include "addin_source.h"
-#include "debug_trace.h"
+#include "velmora-host/addin_source.h"
+#include "velmora-host/debug_trace.h"
 #include "host/host_text.h"
-#include "hresult_text.h"
-#include "process_watch.h"
-#include "report.h"
-#include "run_event.h"
-#include "scenario.h"
-#include "scenario_host.h"
+#include "velmora-host/hresult_text.h"
+#include "velmora-host/process_watch.h"
+#include "velmora-host/report.h"
+#include "velmora-host/run_event.h"
+#include "velmora-host/scenario.h"
+#include "velmora-host/scenario_host.h"
 
 namespace {
 

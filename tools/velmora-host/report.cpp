@@ -1,10 +1,10 @@
-#include "report.h"
+#include "velmora-host/report.h"
 
 #include <algorithm>
 
 #include "host/host_text.h"
-#include "hresult_text.h"
-#include "scenario_host.h"
+#include "velmora-host/hresult_text.h"
+#include "velmora-host/scenario_host.h"
 
 namespace {
 

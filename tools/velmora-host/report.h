@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "debug_trace.h"
+#include "velmora-host/debug_trace.h"
 #include "host/call_log.h"
 #include "host/options_node.h"
-#include "process_watch.h"
-#include "scenario.h"
+#include "velmora-host/process_watch.h"
+#include "velmora-host/scenario.h"
 
 // One change the add-in made on the host's side.
 struct HostChange {

@@ -1,4 +1,4 @@
-#include "run_event.h"
+#include "velmora-host/run_event.h"
 
 #include <atlbase.h>
 

@@ -1,4 +1,4 @@
-#include "scenario.h"
+#include "velmora-host/scenario.h"
 
 #include <fstream>
 #include <set>

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "run_event.h"
+#include "velmora-host/run_event.h"
 
 using Json = nlohmann::ordered_json;
 

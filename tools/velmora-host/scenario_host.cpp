@@ -1,4 +1,4 @@
-#include "scenario_host.h"
+#include "velmora-host/scenario_host.h"
 
 #include "host/app_rows.h"
 #include "host/variants.h"

@@ -22,7 +22,7 @@
 #include "host/options_node.h"
 #include "host/run_mode_provider.h"
 #include "host/test_settings.h"
-#include "scenario.h"
+#include "velmora-host/scenario.h"
 
 // The launcher's ProgID mapped to the stand-in's class while this lives,
 // unless the machine maps it there already. The mapping goes to the
