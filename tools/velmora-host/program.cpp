@@ -5,6 +5,7 @@
 
 #include <atlbase.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
