@@ -10,9 +10,12 @@
 namespace {
 
 // QueryInterface order; IUnknown is answered with the first row. The three
-// IStartupClient identifiers share one vtable, since each extends the last.
+// IStartupClient identifiers share one vtable, since each extends the last;
+// the descriptor is answered only as IAddinObject, although its table goes
+// on to the extensions' members (the host asks for none of their identifiers).
 const CInterfaceEntry<CVelmoraObj> kInterfaces[] = {
     InterfaceEntry<CVelmoraObj, IVelmoraObj>(),
+    InterfaceEntry<CVelmoraObj, IAddinObject, IAddinObjectImpl<CVelmoraObj>>(),
     InterfaceEntry<CVelmoraObj, IStartupClient, IStartupClient3>(),
     InterfaceEntry<CVelmoraObj, IStartupClient2, IStartupClient3>(),
     InterfaceEntry<CVelmoraObj, IStartupClient3>(),
@@ -35,6 +38,7 @@ void CVelmoraObj::FinalRelease() {
   m_pLaunchedApps.reset();
   (void)m_hookConfig.Attach(nullptr);  // releasing the nodes cannot fail
   if (m_saBCApps.IsOwner()) m_saBCApps.Destroy();
+  FreeDescriptor();
   m_spRack.Release();
 }
 

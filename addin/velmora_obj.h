@@ -1,7 +1,10 @@
 // CVelmoraObj: the add-in object. One COM object carries all the host's
 // interfaces and owns the state that lives from one run event to the next:
 // the two run flags, the accumulated business-component applications, the
-// hook configurator and the host's object rack.
+// hook configurator, the host's object rack and the add-in descriptor.
+//
+// The DLL's singleton class factory builds it once per process and keeps it
+// until the DLL is unloaded, so its state survives the host's releases.
 //
 // It lives in the host's single-threaded apartment: every call arrives on
 // that thread, one at a time, so nothing here is locked.
@@ -9,18 +12,25 @@
 #define VELMORA_ADDIN_VELMORA_OBJ_H
 
 #include <atlbase.h>
+#include <atlcoclass.h>
 #include <atlcom.h>
+#include <atlcreator.h>
+#include <atlfactorysingleton.h>
+#include <atlobjectcached.h>
 
 #include <velmora.h>
 
+#include "addin/addin_object_impl.h"
 #include "addin/object_rack_client_impl.h"
 #include "hooks/hook_configurator.h"
 #include "launch/launched_app_table.h"
 #include "settings/kex_safe_array.h"
 
 class CVelmoraObj : public CComObjectRootEx<CComSingleThreadModel>,
+                    public CComCoClass<CVelmoraObj, &CLSID_VelmoraObj>,
                     public IVelmoraObj,
                     public IObjectRackClientImpl<CVelmoraObj>,
+                    public IAddinObjectImpl<CVelmoraObj>,
                     public IVelmoraHooks,
                     public IStartupClient3,
                     public IBCStartupClnt {
@@ -30,7 +40,16 @@ class CVelmoraObj : public CComObjectRootEx<CComSingleThreadModel>,
   CVelmoraObj(const CVelmoraObj&) = delete;
   CVelmoraObj& operator=(const CVelmoraObj&) = delete;
 
+  // One object per process, cached by its class factory; it cannot be
+  // aggregated (the singleton factory refuses an outer object).
+  using ClassFactoryCreator = CComCreator<CComObjectCached<CComClassFactorySingleton<CVelmoraObj>>>;
+
   static const CInterfaceEntry<CVelmoraObj>* GetInterfaceTable(size_t* count);
+
+  // Writes (TRUE) or removes (FALSE) the class's registry entries, counting
+  // registrations. Defined with the DLL's registration (module/), which
+  // knows the DLL's file and resources.
+  [[nodiscard]] static HRESULT UpdateRegistry(BOOL bRegister);
 
   // Gives up what the object holds of others, in its teardown order, while
   // the object is still whole: a host object that calls back into it while

@@ -30,6 +30,13 @@ class CComSingleThreadModel {
   static ULONG Decrement(LONG* p) { return static_cast<ULONG>(--*p); }
 };
 
+// Objects that any thread may call, such as class objects: interlocked counts.
+class CComMultiThreadModel {
+ public:
+  static ULONG Increment(LONG* p) { return static_cast<ULONG>(::InterlockedIncrement(p)); }
+  static ULONG Decrement(LONG* p) { return static_cast<ULONG>(::InterlockedDecrement(p)); }
+};
+
 template <class T>
 struct CInterfaceEntry {
   const IID& (*iid)();
@@ -84,48 +91,56 @@ class CComObjectRootEx {
   }
 
  protected:
+  // The count an object is given while it is destroyed: far below zero, so
+  // that a host calling back into it from FinalRelease (taking and dropping
+  // a reference while the object lets go of the host's objects) cannot
+  // bring the count to zero a second time and delete it twice.
+  static constexpr LONG kDestroyingCount = std::numeric_limits<LONG>::min() / 2;
+
   LONG m_dwRef = 0;
 };
 
+// Creates a heap object of a wrapper class (CComObject<T> and the like) and
+// runs its FinalConstruct. The new object has a count of 0: the caller takes
+// the first reference. Nothing is thrown: a constructor or FinalConstruct
+// that throws (the standard containers do when they cannot allocate) gives
+// its HRESULT, and the object is deleted again.
+template <class Wrapper>
+HRESULT AtlCreateObject(Wrapper** pp) {
+  if (!pp) return E_POINTER;
+  *pp = nullptr;
+  Wrapper* object = nullptr;
+  HRESULT hr = GuardComCall([&] {
+    object = new Wrapper();
+    return S_OK;
+  });
+  if (FAILED(hr)) return hr;
+  // FinalConstruct may take and drop references; keep the object alive.
+  object->InternalAddRef();
+  hr = GuardComCall([&] { return object->FinalConstruct(); });
+  object->InternalRelease();
+  if (FAILED(hr)) {
+    delete object;
+    return hr;
+  }
+  *pp = object;
+  return S_OK;
+}
+
 // A heap object of class T with IUnknown; deleted when its count reaches 0.
-//
-// While it is being destroyed its count stands far below zero, so a host
-// that calls back into it from FinalRelease (taking and dropping a reference
-// while the object lets go of the host's objects) cannot bring the count to
-// zero a second time and delete it twice. T::FinalRelease is where T gives
-// up what it holds of others: it runs while IUnknown is still this class's.
+// T::FinalRelease is where T gives up what it holds of others: it runs while
+// IUnknown is still this class's, with the count set far below zero.
 template <class T>
 class CComObject : public T {
  public:
   CComObject() = default;
   virtual ~CComObject() {
-    this->m_dwRef = kDestroying;
+    this->m_dwRef = T::kDestroyingCount;
     T::FinalRelease();
   }
 
   // The new object has a count of 0: the caller takes the first reference.
-  // Nothing is thrown: a constructor or FinalConstruct that throws (the
-  // standard containers do when they cannot allocate) gives its HRESULT.
-  static HRESULT CreateInstance(CComObject<T>** pp) {
-    if (!pp) return E_POINTER;
-    *pp = nullptr;
-    CComObject<T>* object = nullptr;
-    HRESULT hr = GuardComCall([&] {
-      object = new CComObject<T>();
-      return S_OK;
-    });
-    if (FAILED(hr)) return hr;
-    // FinalConstruct may take and drop references; keep the object alive.
-    object->InternalAddRef();
-    hr = GuardComCall([&] { return object->FinalConstruct(); });
-    object->InternalRelease();
-    if (FAILED(hr)) {
-      delete object;
-      return hr;
-    }
-    *pp = object;
-    return S_OK;
-  }
+  static HRESULT CreateInstance(CComObject<T>** pp) { return AtlCreateObject(pp); }
 
   STDMETHOD(QueryInterface)(REFIID iid, void** ppv) override {
     return T::template InternalQueryInterface<T>(static_cast<T*>(this), iid, ppv);
@@ -136,9 +151,6 @@ class CComObject : public T {
     if (count == 0) delete this;
     return count;
   }
-
- private:
-  static constexpr LONG kDestroying = std::numeric_limits<LONG>::min() / 2;
 };
 
 }  // namespace ATL

@@ -19,18 +19,18 @@ STDMETHODIMP CHostObjectRack::SetObject(BSTR name, IUnknown* object) {
   });
 }
 
-STDMETHODIMP CHostObjectRack::GetObject(BSTR name, REFIID iid, IUnknown** object) {
+STDMETHODIMP CHostObjectRack::GetObject(BSTR name, const GUID* iid, IUnknown** object) {
   return GuardComCall([&]() -> HRESULT {
     const WideString objectName = HostBstrStr(name);
     CHostCall call = NewCall(HostOperation::GetObject, objectName);
-    call.iid = iid;
-    if (!object) return Finish(call, E_POINTER);
+    if (!iid || !object) return Finish(call, E_POINTER);
+    call.iid = *iid;
     *object = nullptr;
     if (auto injected = Injected(HostOperation::GetObject, objectName)) return Finish(call, *injected);
     if (AnswersNull(objectName)) return Finish(call, S_OK);
     const Entry* entry = FindEntry(objectName);
     if (!entry) return Finish(call, kMissingObject);
-    const HRESULT hr = entry->object->QueryInterface(iid, reinterpret_cast<void**>(object));
+    const HRESULT hr = entry->object->QueryInterface(*iid, reinterpret_cast<void**>(object));
     if (FAILED(hr)) *object = nullptr;
     return Finish(call, hr);
   });

@@ -28,7 +28,7 @@ class CHostObjectRack final : public CHostObject<IObjectRack> {
 
   // IObjectRack
   STDMETHOD(SetObject)(BSTR name, IUnknown* object) override;
-  STDMETHOD(GetObject)(BSTR name, REFIID iid, IUnknown** object) override;
+  STDMETHOD(GetObject)(BSTR name, const GUID* iid, IUnknown** object) override;
   STDMETHOD(RemoveObject)(BSTR name) override;
 
   // Unlogged access.

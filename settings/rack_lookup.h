@@ -19,7 +19,7 @@ template <class T>
   out.Release();
   if (!pRack) return E_POINTER;
   IUnknown* raw = nullptr;
-  const HRESULT hr = pRack->GetObject(bstrName, IidOf<T>(), &raw);
+  const HRESULT hr = pRack->GetObject(bstrName, &IidOf<T>(), &raw);
   // COM leaves an out-parameter undefined on failure: whatever it holds is
   // not ours to release.
   if (FAILED(hr)) return hr;

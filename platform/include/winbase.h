@@ -57,6 +57,23 @@ typedef struct _PROCESS_INFORMATION {
   DWORD dwThreadId;
 } PROCESS_INFORMATION, *PPROCESS_INFORMATION, *LPPROCESS_INFORMATION;
 
+// A critical section: one owner thread at a time, which may enter again.
+// The layer keeps its lock outside the structure; only the one field it
+// needs is declared (the SDK's fields are not read by callers).
+typedef struct _RTL_CRITICAL_SECTION {
+  void* LockImplementation;
+} CRITICAL_SECTION, *LPCRITICAL_SECTION;
+
+EXTERN_C BOOL WINAPI InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION lpCriticalSection,
+                                                         DWORD dwSpinCount);
+EXTERN_C void WINAPI EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+EXTERN_C void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+EXTERN_C void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+
+// Atomic counts; each returns the value after the change.
+EXTERN_C LONG WINAPI InterlockedIncrement(LONG volatile* Addend);
+EXTERN_C LONG WINAPI InterlockedDecrement(LONG volatile* Addend);
+
 EXTERN_C DWORD WINAPI GetLastError(void);
 EXTERN_C void WINAPI SetLastError(DWORD dwErrCode);
 EXTERN_C BOOL WINAPI CloseHandle(HANDLE hObject);

@@ -36,7 +36,8 @@ TEST_F(VelmoraObjTest, IUnknownIsTheDefaultInterface) {
   CComPtr<IUnknown> unknown = Query(IID_IUnknown);
   EXPECT_EQ(unknown, Query(IID_IVelmoraObj));
   // Every interface leads back to the same identity.
-  const IID* const others[] = {&IID_IStartupClient, &IID_IBCStartupClnt, &IID_IVelmoraHooks, &IID_IObjectRackClient};
+  const IID* const others[] = {&IID_IAddinObject, &IID_IStartupClient, &IID_IBCStartupClnt, &IID_IVelmoraHooks,
+                               &IID_IObjectRackClient};
   for (const IID* iid : others) {
     CComPtr<IUnknown> part = Query(*iid);
     CComPtr<IUnknown> back;
@@ -46,7 +47,8 @@ TEST_F(VelmoraObjTest, IUnknownIsTheDefaultInterface) {
 }
 
 TEST_F(VelmoraObjTest, AnswersNothingOutsideItsTable) {
-  const IID* const refused[] = {&IID_IDispatch, &IID_IObjectRackProvider, &IID_IDataObj, &IID_IClassFactory};
+  const IID* const refused[] = {&IID_IDispatch,      &IID_IObjectRackProvider, &IID_IAddinObject2, &IID_IAddinObject3,
+                                &IID_IAddinObject4,  &IID_IDataObj,            &IID_IClassFactory};
   for (const IID* iid : refused) {
     void* out = reinterpret_cast<void*>(1);
     EXPECT_HR(E_NOINTERFACE, object_->QueryInterface(*iid, &out));

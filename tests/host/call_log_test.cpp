@@ -54,7 +54,7 @@ TEST_F(CallLogTest, ObjectsSharingALogRecordTheirCallsInOrder) {
   ATL::CComVariant one = HostI4(1);
   ASSERT_HR(S_OK, root->AddNode(ATL::CComBSTR(OLESTR("A")), 0));
   IUnknown* object = nullptr;
-  EXPECT_HR(CHostObjectRack::kMissingObject, rack->GetObject(ATL::CComBSTR(OLESTR("X")), IID_IDataObj, &object));
+  EXPECT_HR(CHostObjectRack::kMissingObject, rack->GetObject(ATL::CComBSTR(OLESTR("X")), &IID_IDataObj, &object));
   ASSERT_HR(S_OK, root->SetNodeValue(ATL::CComBSTR(OLESTR("A")), ATL::CComBSTR(OLESTR("V")), one.AsInput(), 2, 0, 0, 5, 0));
 
   EXPECT_EQ(log->QualifiedTexts(), (Texts{"Root: AddNode(A)", "rack: GetObject(X, IDataObj) -> 0x80070057",

@@ -31,19 +31,19 @@ class ObjectRackTest : public HostObjectsTest {
 TEST_F(ObjectRackTest, GetObjectQueriesTheStoredObjectForTheRequestedInterface) {
   const ULONG before = data->RefCount();
   IUnknown* object = nullptr;
-  ASSERT_HR(S_OK, rack->GetObject(dataName, IID_IDataObj, &object));
+  ASSERT_HR(S_OK, rack->GetObject(dataName, &IID_IDataObj, &object));
   EXPECT_EQ(object, static_cast<IDataObj*>(data.p));
   EXPECT_EQ(data->RefCount(), before + 1);
   object->Release();
 
-  ASSERT_HR(S_OK, rack->GetObject(dataName, IID_IDispatch, &object));
+  ASSERT_HR(S_OK, rack->GetObject(dataName, &IID_IDispatch, &object));
   EXPECT_EQ(object, static_cast<IDispatch*>(data.p));
   object->Release();
 
   object = reinterpret_cast<IUnknown*>(&object);  // whatever was there is overwritten
-  EXPECT_HR(E_NOINTERFACE, rack->GetObject(dataName, IID_IOptionsNode, &object));
+  EXPECT_HR(E_NOINTERFACE, rack->GetObject(dataName, &IID_IOptionsNode, &object));
   EXPECT_EQ(object, nullptr);
-  EXPECT_HR(CHostObjectRack::kMissingObject, rack->GetObject(ATL::CComBSTR(OLESTR("data")), IID_IUnknown, &object));
+  EXPECT_HR(CHostObjectRack::kMissingObject, rack->GetObject(ATL::CComBSTR(OLESTR("data")), &IID_IUnknown, &object));
   EXPECT_EQ(object, nullptr);
   EXPECT_EQ(data->RefCount(), before);
 
@@ -67,15 +67,15 @@ TEST_F(ObjectRackTest, SetObjectAndRemoveObjectHoldAndDropAReference) {
 TEST_F(ObjectRackTest, GetObjectFailsOrAnswersNullOnDemand) {
   rack->FailOperation(HostOperation::GetObject, E_ACCESSDENIED, HostFailTimes::Once, OLESTR("Data"));
   IUnknown* object = nullptr;
-  EXPECT_HR(E_ACCESSDENIED, rack->GetObject(dataName, IID_IDataObj, &object));
+  EXPECT_HR(E_ACCESSDENIED, rack->GetObject(dataName, &IID_IDataObj, &object));
   EXPECT_EQ(object, nullptr);
 
   rack->AnswerNullObject(OLESTR("Data"));
-  EXPECT_HR(S_OK, rack->GetObject(dataName, IID_IDataObj, &object));
+  EXPECT_HR(S_OK, rack->GetObject(dataName, &IID_IDataObj, &object));
   EXPECT_EQ(object, nullptr);
 
   rack->ClearFailures();
-  ASSERT_HR(S_OK, rack->GetObject(dataName, IID_IDataObj, &object));
+  ASSERT_HR(S_OK, rack->GetObject(dataName, &IID_IDataObj, &object));
   ASSERT_NE(object, nullptr);
   object->Release();
   EXPECT_EQ(rack->Log()->Texts({HostOperation::GetObject}), (Texts{"GetObject(Data, IDataObj) -> 0x80070005",

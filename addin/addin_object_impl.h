@@ -1,0 +1,208 @@
+// IAddinObjectImpl<T>: the host's add-in descriptor (IAddinObject and its
+// extensions up to IAddinObject4, one table of 36 methods), kept in fields
+// the host writes and reads back. The add-in sets none of the values itself.
+//
+// The patterns:
+//   string get      E_INVALIDARG for a null output; E_FAIL for an empty
+//                   field, output untouched; else a new copy, S_OK
+//   strict put      (Name, Reserved, DisplayName, Description) an empty input
+//                   is refused with E_INVALIDARG, the field unchanged
+//   plain put       any input, an empty one making the field empty
+//   number get/put  E_INVALIDARG for a null output
+//   list get        E_POINTER for a null output; a new copy the caller
+//                   destroys, or null when no list is stored
+//   list put        a copy of the caller's array; null stores none
+//   ExtAltName      the alternative name, else the name, else E_FAIL
+//   ExtVersion      "1.0" unless a version is stored (none ever is)
+// A string or list that cannot be copied for lack of memory gives
+// E_OUTOFMEMORY; a put then leaves its field empty.
+//
+// Status and UIOrder read 0 until the host writes them.
+#ifndef VELMORA_ADDIN_ADDIN_OBJECT_IMPL_H
+#define VELMORA_ADDIN_ADDIN_OBJECT_IMPL_H
+
+#include <atlbase.h>
+
+#include <velmora.h>
+
+#include "settings/kex_safe_array.h"
+
+template <class T>
+class IAddinObjectImpl : public IAddinObject4 {
+ public:
+  IAddinObjectImpl() = default;
+  IAddinObjectImpl(const IAddinObjectImpl&) = delete;
+  IAddinObjectImpl& operator=(const IAddinObjectImpl&) = delete;
+
+  // IAddinObject
+  STDMETHOD(get_Name)(BSTR* pVal) override { return GetString(m_bstrName, pVal); }
+  STDMETHOD(put_Name)(BSTR newVal) override { return PutStrict(m_bstrName, newVal); }
+  STDMETHOD(get_Reserved)(BSTR* pVal) override { return GetString(m_bstrReserved, pVal); }
+  STDMETHOD(put_Reserved)(BSTR newVal) override { return PutStrict(m_bstrReserved, newVal); }
+  STDMETHOD(get_Status)(LONG* pVal) override { return GetNumber(m_lStatus, pVal); }
+  STDMETHOD(put_Status)(LONG newVal) override { return PutNumber(m_lStatus, newVal); }
+  STDMETHOD(get_DisplayName)(BSTR* pVal) override { return GetString(m_bstrDisplayName, pVal); }
+  STDMETHOD(put_DisplayName)(BSTR newVal) override { return PutStrict(m_bstrDisplayName, newVal); }
+  STDMETHOD(get_Description)(BSTR* pVal) override { return GetString(m_bstrDescription, pVal); }
+  STDMETHOD(put_Description)(BSTR newVal) override { return PutStrict(m_bstrDescription, newVal); }
+  STDMETHOD(get_ControlProgID)(BSTR* pVal) override { return GetString(m_bstrControlProgID, pVal); }
+  STDMETHOD(put_ControlProgID)(BSTR newVal) override { return PutPlain(m_bstrControlProgID, newVal); }
+  STDMETHOD(get_Version)(BSTR* pVal) override { return GetString(m_bstrVersion, pVal); }
+  STDMETHOD(put_Version)(BSTR newVal) override { return PutPlain(m_bstrVersion, newVal); }
+  STDMETHOD(get_Conflicts)(BSTR* pVal) override { return GetString(m_bstrConflicts, pVal); }
+  STDMETHOD(put_Conflicts)(BSTR newVal) override { return PutPlain(m_bstrConflicts, newVal); }
+  STDMETHOD(get_InitScript)(BSTR* pVal) override { return GetString(m_bstrInitScript, pVal); }
+  STDMETHOD(put_InitScript)(BSTR newVal) override { return PutPlain(m_bstrInitScript, newVal); }
+
+  // Takes over the source's descriptor, field by field in the host's order.
+  // What a getter answers is not looked at: a field changes when the source
+  // wrote something into it (even an empty string), and stays when the
+  // source left the output alone, as this object's own getters do for an
+  // empty field. The extension fields are not copied.
+  STDMETHOD(CopyFromObj)(IAddinObject* pObject) override {
+    if (!pObject) return E_INVALIDARG;
+    CopyString(pObject, &IAddinObject::get_Name, m_bstrName);
+    CopyString(pObject, &IAddinObject::get_DisplayName, m_bstrDisplayName);
+    CopyString(pObject, &IAddinObject::get_Reserved, m_bstrReserved);
+    CopyString(pObject, &IAddinObject::get_Version, m_bstrVersion);
+    (void)pObject->get_Status(&m_lStatus);
+    CopyString(pObject, &IAddinObject::get_Conflicts, m_bstrConflicts);
+    CopyString(pObject, &IAddinObject::get_InitScript, m_bstrInitScript);
+    CopyString(pObject, &IAddinObject::get_Description, m_bstrDescription);
+    CopyString(pObject, &IAddinObject::get_ControlProgID, m_bstrControlProgID);
+    (void)pObject->get_UIOrder(&m_lUIOrder);
+    return S_OK;
+  }
+
+  STDMETHOD(get_UIOrder)(LONG* pVal) override { return GetNumber(m_lUIOrder, pVal); }
+  STDMETHOD(put_UIOrder)(LONG newVal) override { return PutNumber(m_lUIOrder, newVal); }
+
+  // IAddinObject2
+  STDMETHOD(ExtCall)() override { return S_OK; }
+  STDMETHOD(get_ExtText1)(BSTR* pVal) override { return GetString(m_bstrExtText1, pVal); }
+  STDMETHOD(put_ExtText1)(BSTR newVal) override { return PutPlain(m_bstrExtText1, newVal); }
+  STDMETHOD(get_ExtText2)(BSTR* pVal) override { return GetString(m_bstrExtText2, pVal); }
+  STDMETHOD(put_ExtText2)(BSTR newVal) override { return PutPlain(m_bstrExtText2, newVal); }
+
+  // IAddinObject3
+  STDMETHOD(get_ExtList1)(SAFEARRAY** pVal) override { return GetList(m_saExtList1, pVal); }
+  STDMETHOD(put_ExtList1)(SAFEARRAY* newVal) override { return PutList(m_saExtList1, newVal); }
+  STDMETHOD(get_ExtList2)(SAFEARRAY** pVal) override { return GetList(m_saExtList2, pVal); }
+  STDMETHOD(put_ExtList2)(SAFEARRAY* newVal) override { return PutList(m_saExtList2, newVal); }
+  STDMETHOD(get_ExtNumber)(LONG* pVal) override { return GetNumber(m_lExtNumber, pVal); }
+  STDMETHOD(put_ExtNumber)(LONG newVal) override { return PutNumber(m_lExtNumber, newVal); }
+
+  // IAddinObject4
+  STDMETHOD(get_ExtAltName)(BSTR* pVal) override {
+    if (!pVal) return E_INVALIDARG;
+    if (!m_bstrExtAltName.IsEmpty()) return m_bstrExtAltName.CopyTo(pVal);
+    if (!m_bstrName.IsEmpty()) return m_bstrName.CopyTo(pVal);
+    return E_FAIL;
+  }
+  STDMETHOD(get_ExtVersion)(BSTR* pVal) override {
+    if (!pVal) return E_INVALIDARG;
+    if (!m_bstrExtVersion.IsEmpty()) return m_bstrExtVersion.CopyTo(pVal);
+    return CComBSTR(kDefaultVersion).CopyTo(pVal);
+  }
+  STDMETHOD(get_ExtText3)(BSTR* pVal) override { return GetString(m_bstrExtText3, pVal); }
+  STDMETHOD(put_ExtText3)(BSTR newVal) override { return PutPlain(m_bstrExtText3, newVal); }
+
+ protected:
+  // Gives up every string and list; teardown calls it while the object is whole.
+  void FreeDescriptor() {
+    for (CComBSTR* text : {&m_bstrName, &m_bstrReserved, &m_bstrDisplayName, &m_bstrDescription, &m_bstrVersion,
+                           &m_bstrControlProgID, &m_bstrConflicts, &m_bstrExtText1, &m_bstrInitScript,
+                           &m_bstrExtText2, &m_bstrExtVersion, &m_bstrExtAltName, &m_bstrExtText3}) {
+      text->Empty();
+    }
+    m_saExtList1.Destroy();
+    m_saExtList2.Destroy();
+  }
+
+  CComBSTR m_bstrName;
+  CComBSTR m_bstrReserved;
+  CComBSTR m_bstrDisplayName;
+  CComBSTR m_bstrDescription;
+  CComBSTR m_bstrVersion;
+  CComBSTR m_bstrControlProgID;
+  CComBSTR m_bstrConflicts;
+  CComBSTR m_bstrExtText1;
+  CComBSTR m_bstrInitScript;
+  CComBSTR m_bstrExtText2;
+  CComBSTR m_bstrExtVersion{kDefaultVersion};
+  // Never written: the alternative name is the name.
+  CComBSTR m_bstrExtAltName;
+  CComBSTR m_bstrExtText3;
+  CKexSafeArray m_saExtList1;
+  CKexSafeArray m_saExtList2;
+  LONG m_lStatus = 0;
+  LONG m_lUIOrder = 0;
+  LONG m_lExtNumber = -1;
+
+ private:
+  static constexpr const OLECHAR* kDefaultVersion = OLESTR("1.0");
+
+  static HRESULT GetString(const CComBSTR& field, BSTR* pVal) {
+    if (!pVal) return E_INVALIDARG;
+    if (field.IsEmpty()) return E_FAIL;
+    return field.CopyTo(pVal);
+  }
+
+  // The copy is made before the previous string is freed, so an input that
+  // shares the field's memory is still whole when it is read. When the copy
+  // fails for lack of memory the field is left empty.
+  static HRESULT PutPlain(CComBSTR& field, BSTR newVal) {
+    if (newVal == field.m_str) return S_OK;
+    const UINT length = ::SysStringLen(newVal);
+    BSTR copy = length == 0 ? nullptr : ::SysAllocStringLen(newVal, length);
+    field.Attach(copy);
+    return (length == 0 || copy) ? S_OK : E_OUTOFMEMORY;
+  }
+
+  static HRESULT PutStrict(CComBSTR& field, BSTR newVal) {
+    if (::SysStringLen(newVal) == 0) return E_INVALIDARG;
+    return PutPlain(field, newVal);
+  }
+
+  static HRESULT GetNumber(LONG field, LONG* pVal) {
+    if (!pVal) return E_INVALIDARG;
+    *pVal = field;
+    return S_OK;
+  }
+
+  static HRESULT PutNumber(LONG& field, LONG newVal) {
+    field = newVal;
+    return S_OK;
+  }
+
+  static HRESULT GetList(const CKexSafeArray& field, SAFEARRAY** pVal) {
+    if (!pVal) return E_POINTER;
+    CKexSafeArray copy(field);
+    // An empty copy of a stored list is a copy that failed, not "no list".
+    if (field.IsValid() && !copy.IsValid()) return E_OUTOFMEMORY;
+    *pVal = copy.Detach();
+    return S_OK;
+  }
+
+  static HRESULT PutList(CKexSafeArray& field, SAFEARRAY* newVal) {
+    if (!newVal) {
+      field.Destroy();
+      return S_OK;
+    }
+    field.Assign(newVal);
+    return field.IsValid() ? S_OK : E_OUTOFMEMORY;
+  }
+
+  // The source is handed the field's own string as the slot's first
+  // content: a source that writes nothing leaves it there, one that writes
+  // puts a new string there, which then replaces the field's (freed here).
+  // The getter's answer is not looked at.
+  template <class Getter>
+  static void CopyString(IAddinObject* source, Getter getter, CComBSTR& field) {
+    BSTR received = field.m_str;
+    (void)(source->*getter)(&received);
+    if (received != field.m_str) field.Attach(received);
+  }
+};
+
+#endif  // VELMORA_ADDIN_ADDIN_OBJECT_IMPL_H
