@@ -28,15 +28,11 @@ cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "${JOBS:-$(nproc)}" --target velmora velmora-host >build/win32.run-build.log 2>&1 \
   || { tail -n 40 build/win32.run-build.log; echo "run: build failed (build/win32.run-build.log)" >&2; exit 1; }
 
-# The class is registered with a bare file name, so the DLL is loaded from
-# the host program's folder: it goes beside the program and is registered there.
+# The class is registered by the DLL's bare file name, so the host program
+# loads it from its own folder: the build copies velmora.dll there, and it
+# is registered there.
 program_dir=$root/build/win32/tools/velmora-host
-dll=$(find build/win32 -name velmora.dll -newer CMakeLists.txt -print -quit 2>/dev/null || true)
-[ -n "$dll" ] || dll=$(find build/win32 -name velmora.dll -print -quit)
-[ -n "$dll" ] || { echo "run: the build made no velmora.dll" >&2; exit 1; }
-if [ "$(realpath "$dll")" != "$(realpath -m "$program_dir/velmora.dll")" ]; then
-  cp -u "$dll" "$program_dir/velmora.dll"
-fi
+[ -f "$program_dir/velmora.dll" ] || { echo "run: the build left no velmora.dll in $program_dir" >&2; exit 1; }
 
 # A prefix of its own: the test suites' prefix stays as the tests left it.
 export WINEPREFIX=$root/build/wineprefix-run WINEDEBUG=-all
