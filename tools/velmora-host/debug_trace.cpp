@@ -12,26 +12,29 @@ CDebugTrace* g_active = nullptr;
 
 #ifdef _WIN32
 
-#ifndef DBG_PRINTEXCEPTION_WIDE_C
-#define DBG_PRINTEXCEPTION_WIDE_C 0x4001000AL
-#endif
+// The exception codes of OutputDebugStringW and OutputDebugStringA; older
+// headers lack the wide one.
+constexpr DWORD kPrintExceptionWide = 0x4001000A;  // DBG_PRINTEXCEPTION_WIDE_C
+constexpr DWORD kPrintException = 0x40010006;      // DBG_PRINTEXCEPTION_C
 
 LONG CALLBACK OnException(EXCEPTION_POINTERS* info) {
   const EXCEPTION_RECORD* record = info->ExceptionRecord;
   if (!g_active || record->NumberParameters < 2) return EXCEPTION_CONTINUE_SEARCH;
   // Parameters: the length with the terminating zero, then the text.
   const size_t units = static_cast<size_t>(record->ExceptionInformation[0]);
-  if (record->ExceptionCode == static_cast<DWORD>(DBG_PRINTEXCEPTION_WIDE_C)) {
+  if (record->ExceptionCode == kPrintExceptionWide) {
     const WCHAR* text = reinterpret_cast<const WCHAR*>(record->ExceptionInformation[1]);
     if (text) g_active->Add(text, units > 0 ? units - 1 : 0);
     return EXCEPTION_CONTINUE_EXECUTION;
   }
-  if (record->ExceptionCode == static_cast<DWORD>(DBG_PRINTEXCEPTION_C)) {
+  if (record->ExceptionCode == kPrintException) {
     const char* text = reinterpret_cast<const char*>(record->ExceptionInformation[1]);
     if (!text) return EXCEPTION_CONTINUE_EXECUTION;
     const int length = units > 0 ? static_cast<int>(units - 1) : 0;
     const int wide = MultiByteToWideChar(CP_ACP, 0, text, length, nullptr, 0);
     WideString converted(static_cast<size_t>(wide > 0 ? wide : 0), 0);
+    // Sized by the same call just before: it converts all or nothing, and
+    // nothing leaves an empty line, which is still a line written.
     if (wide > 0) (void)MultiByteToWideChar(CP_ACP, 0, text, length, &converted[0], wide);
     g_active->Add(converted.c_str(), converted.size());
     return EXCEPTION_CONTINUE_EXECUTION;

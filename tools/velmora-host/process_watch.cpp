@@ -94,6 +94,7 @@ void CProcessWatch::End(DWORD pid) {
     if (m_seen[i].pid != pid || !m_handles[i].IsValid()) continue;
     // A process that has already gone refuses; that is the outcome wanted.
     (void)TerminateProcess(m_handles[i], 1);
+    // Only to let it go before the report is printed; a slow exit changes nothing.
     (void)WaitForSingleObject(m_handles[i], 10000);
   }
 }
@@ -107,7 +108,7 @@ std::vector<WatchedProcess> CProcessWatch::Children() const {
   const pid_t self = getpid();
   while (const dirent* item = readdir(proc)) {
     char* end = nullptr;
-    const long pid = strtol(item->d_name, &end, 10);
+    const long long pid = strtoll(item->d_name, &end, 10);
     if (pid <= 0 || *end) continue;
     char state = 0;
     pid_t parent = 0;
@@ -128,7 +129,8 @@ bool CProcessWatch::IsRunning(DWORD pid) const {
 }
 
 void CProcessWatch::End(DWORD pid) {
-  // The platform layer reaps it when the add-in's handle goes.
+  // The platform layer reaps it when the add-in's handle goes; a process
+  // that went in between refuses the signal, which is the outcome wanted.
   if (IsRunning(pid)) (void)kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
