@@ -33,7 +33,7 @@ void BuildTree(CHostOptionsNode& node, const Json& content) {
   }
 }
 
-// The ProgID's CLSID as the system resolves it now.
+// Whether the system resolves the ProgID to clsid now.
 bool ResolvesTo(LPCOLESTR progId, REFCLSID clsid) {
   CLSID found = {};
   return SUCCEEDED(CLSIDFromProgID(progId, &found)) && IsEqualGUID(found, clsid);
@@ -53,7 +53,12 @@ LSTATUS WriteDefaultValue(HKEY hive, const WideString& key, const WideString& te
 }  // namespace
 
 HRESULT CLauncherProgId::Map(LPCOLESTR progId, REFCLSID clsid) {
-  if (ResolvesTo(progId, clsid)) return S_OK;
+  CLSID found = {};
+  if (SUCCEEDED(CLSIDFromProgID(progId, &found))) {
+    // Another class behind the ProgID is a real installation: it is not
+    // overwritten, and not removed at the end.
+    return IsEqualGUID(found, clsid) ? S_OK : CO_E_CLASSSTRING;
+  }
   OLECHAR text[40] = {};
   if (StringFromGUID2(clsid, text, 40) == 0) return E_UNEXPECTED;
   const struct {
@@ -87,6 +92,7 @@ CScenarioHost::CScenarioHost(const Scenario& scenario, const std::string& hostDi
   m_rack = CHostObjectRack::Create(m_log);
   m_rack->PutObject(OLESTR("TestOptions"), m_root);
   m_manager = CHostAddInManager::Create(m_log);
+  // The manager keeps the descriptors it lists; the one handed back is not needed here.
   for (const std::string& name : scenario.addins) (void)m_manager->AddAddIn(Utf16(name).c_str());
   m_rack->PutObject(OLESTR("AddIn Manager"), static_cast<IAddInManager*>(m_manager));
   m_settings = CHostTestSettings::Create(m_log);
@@ -122,6 +128,11 @@ bool CScenarioHost::Start(std::string* error) {
   if (!m_scenario.launcher) return true;
   hr = m_launcherClass.Register();
   if (SUCCEEDED(hr)) hr = m_launcherProgId.Map(OLESTR("Kestrix.Tarvik.TarvikObj"), CHostLauncherClass::kLauncherClsid);
+  if (hr == CO_E_CLASSSTRING) {
+    *error = "this machine maps Kestrix.Tarvik.TarvikObj to another class; the stand-in would replace it "
+             "(set \"host\": {\"launcher\": false} to play without it)";
+    return false;
+  }
   if (FAILED(hr)) {
     *error = "cannot offer the launcher component: " + HostHresultText(hr);
     return false;

@@ -27,7 +27,8 @@
 // The launcher's ProgID mapped to the stand-in's class while this lives,
 // unless the machine maps it there already. The mapping goes to the
 // current user's classes; where the merged view does not show those (Wine
-// 8), to the merged view itself.
+// 8), to the merged view itself. A ProgID mapped to another class is left
+// alone: Map answers CO_E_CLASSSTRING.
 class CLauncherProgId {
  public:
   CLauncherProgId() = default;
