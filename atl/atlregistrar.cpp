@@ -2,6 +2,8 @@
 
 #include <winreg.h>
 
+#include "atlregkey.h"
+
 #include <memory>
 #include <new>
 #include <string>
@@ -265,22 +267,6 @@ class Parser {
   size_t m_next = 0;
 };
 
-// A key open for the length of one entry.
-class CScopedKey {
- public:
-  CScopedKey() = default;
-  CScopedKey(const CScopedKey&) = delete;
-  CScopedKey& operator=(const CScopedKey&) = delete;
-  ~CScopedKey() {
-    if (m_key) (void)RegCloseKey(m_key);  // nothing to do about a failed close
-  }
-  HKEY* Receive() { return &m_key; }
-  operator HKEY() const { return m_key; }
-
- private:
-  HKEY m_key = nullptr;
-};
-
 HRESULT FromStatus(LSTATUS status) { return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(status); }
 
 LSTATUS WriteValue(HKEY key, LPCOLESTR name, const Entry& entry) {
@@ -307,7 +293,7 @@ class Writer {
         continue;
       }
       const WideString path = parentPath.empty() ? entry.name : parentPath + WideString(1, '\\') + entry.name;
-      CScopedKey key;
+      CRegKey key;
       DWORD disposition = 0;
       HRESULT hr = FromStatus(RegCreateKeyExW(parent, entry.name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                               KEY_READ | KEY_WRITE, nullptr, key.Receive(), &disposition));
@@ -342,7 +328,7 @@ class Writer {
       } else if (!entry.noRemove) {
         status = RegDeleteTreeW(parent, entry.name.c_str());
       } else {
-        CScopedKey key;
+        CRegKey key;
         status = RegOpenKeyExW(parent, entry.name.c_str(), 0, KEY_READ | KEY_WRITE, key.Receive());
         if (status == ERROR_SUCCESS) {
           const HRESULT hr = Unregister(key, entry.children);

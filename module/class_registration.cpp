@@ -1,5 +1,7 @@
 #include "module/class_registration.h"
 
+#include <atlregkey.h>
+
 #include "module/registration_counts.h"
 
 HRESULT UpdateClassRegistration(BOOL bRegister, REFCLSID clsid, LPCOLESTR relativePath,
@@ -10,7 +12,7 @@ HRESULT UpdateClassRegistration(BOOL bRegister, REFCLSID clsid, LPCOLESTR relati
     result = runScript(TRUE, map);
     if (FAILED(result)) return result;
   }
-  CRegKeyOwner key(OpenClsidSubKey(clsid, OLESTR("InprocServer32")));
+  ATL::CRegKey key(OpenClsidSubKey(clsid, OLESTR("InprocServer32")));
   if (!key) return E_FAIL;
   const DWORD count = AdjustRefCount(key, bRegister);
   if (!bRegister && count == 0) {

@@ -31,28 +31,4 @@ HKEY OpenClsidSubKey(REFCLSID clsid, const WCHAR* pszSubKey);
 // count; failed writes and deletions are not reported.
 DWORD AdjustRefCount(HKEY hKey, BOOL bIncrement);
 
-// A key owned for a scope: closed when the owner goes.
-class CRegKeyOwner {
- public:
-  CRegKeyOwner() = default;
-  explicit CRegKeyOwner(HKEY key) : m_key(key) {}
-  CRegKeyOwner(const CRegKeyOwner&) = delete;
-  CRegKeyOwner& operator=(const CRegKeyOwner&) = delete;
-  ~CRegKeyOwner() { Close(); }
-
-  void Close() {
-    if (m_key) (void)RegCloseKey(m_key);  // nothing to do about a failed close
-    m_key = nullptr;
-  }
-  HKEY* Receive() {
-    Close();
-    return &m_key;
-  }
-  operator HKEY() const { return m_key; }
-  bool operator!() const { return m_key == nullptr; }
-
- private:
-  HKEY m_key = nullptr;
-};
-
 #endif  // VELMORA_MODULE_REGISTRATION_COUNTS_H

@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include <atlbase.h>
+#include <atlregkey.h>
 #include <atltypelib.h>
 
 #include <velmora.h>
@@ -32,7 +33,7 @@ HRESULT RegisterTypeLibBare(ITypeLib* typeLib) {
 // access: the key whose default value is the library's path. The platform
 // is the library's own: "Win32" for the 32-bit DLL, "Win64" for a 64-bit
 // build's, whose library is registered under that name.
-HRESULT OpenTypeLibCounterKey(const TLIBATTR& attributes, CRegKeyOwner& key) {
+HRESULT OpenTypeLibCounterKey(const TLIBATTR& attributes, ATL::CRegKey& key) {
   WCHAR libid[40] = {};
   if (StringFromGUID2(attributes.guid, libid, 40) == 0) return E_FAIL;
   const WCHAR* platform = attributes.syskind == SYS_WIN64 ? OLESTR("Win64") : OLESTR("Win32");
@@ -80,7 +81,7 @@ HRESULT RegisterServer() {
   CTypeLibAttr attributes;
   hr = attributes.Read(typeLib);
   if (FAILED(hr)) return hr;
-  CRegKeyOwner key;
+  ATL::CRegKey key;
   hr = OpenTypeLibCounterKey(*attributes, key);
   if (FAILED(hr)) return hr;
   (void)AdjustRefCount(key, TRUE);  // the new count is not the caller's
@@ -92,7 +93,7 @@ HRESULT UnregisterServer() {
   CTypeLibAttr attributes;
   HRESULT hr = LoadOwnTypeLib(typeLib, attributes);
   if (FAILED(hr)) return hr;
-  CRegKeyOwner key;
+  ATL::CRegKey key;
   hr = OpenTypeLibCounterKey(*attributes, key);
   if (FAILED(hr)) return hr;
   const DWORD remaining = AdjustRefCount(key, FALSE);

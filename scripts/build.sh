@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "${JOBS:-$(nproc)}"
-echo "win32 build: $(pwd)/build/win32"
+echo "velmora.dll: $(pwd)/build/win32/module/velmora.dll"

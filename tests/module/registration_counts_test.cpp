@@ -11,6 +11,8 @@
 #include <limits>
 #include <string>
 
+#include <atlregkey.h>
+
 #include "module/class_registration.h"
 #include "module/registration_counts.h"
 #include "tests/support/hresult.h"
@@ -56,7 +58,7 @@ TEST(AdjustRefCount, CountsAsTheRuleSays) {
       ASSERT_EQ(ERROR_SUCCESS, WriteValue(HKEY_CURRENT_USER, scratch.Path().c_str(), kRefCount, c.startType,
                                           &c.startValue, sizeof c.startValue));
     }
-    CRegKeyOwner key;
+    ATL::CRegKey key;
     ASSERT_EQ(ERROR_SUCCESS,
               RegOpenKeyExW(HKEY_CURRENT_USER, scratch.Path().c_str(), 0, KEY_ALL_ACCESS, key.Receive()));
     EXPECT_EQ(c.expectedCount, AdjustRefCount(key, c.increment));
@@ -230,7 +232,7 @@ TEST(OpenClsidSubKey, OpensOnlyAKeyThatIsThere) {
   EXPECT_EQ(nullptr, OpenClsidSubKey(kTestClsid, nullptr));
   const WideString path = WideString(OLESTR("CLSID\\")) + kTestClsidText + OLESTR("\\InprocServer32");
   ASSERT_EQ(ERROR_SUCCESS, WriteString(HKEY_CLASSES_ROOT, path.c_str(), nullptr, OLESTR("x.dll")));
-  CRegKeyOwner key(OpenClsidSubKey(kTestClsid, OLESTR("InprocServer32")));
+  ATL::CRegKey key(OpenClsidSubKey(kTestClsid, OLESTR("InprocServer32")));
   EXPECT_FALSE(!key);
   // Full access: the counter can be written through it.
   EXPECT_EQ(1u, AdjustRefCount(key, TRUE));
