@@ -48,9 +48,13 @@ if ! /usr/lib/wine/wine --version </dev/null >/dev/null 2>&1; then
   exit 1
 fi
 
-# Wine's 32-bit regsvr32, run from the DLL's folder as the host's installer would.
-(cd "$program_dir" && "$wine" 'C:\windows\syswow64\regsvr32.exe' /s velmora.dll) \
-  || { echo "run: regsvr32 could not register velmora.dll" >&2; exit 1; }
+# Wine's 32-bit regsvr32, run from the DLL's folder as the host's installer
+# would; once per prefix, since every registration is counted and would
+# need an unregistration of its own.
+if ! "$wine" 'C:\windows\syswow64\reg.exe' query 'HKCR\Kestrix.VelmoraObj\CLSID' >/dev/null 2>&1; then
+  (cd "$program_dir" && "$wine" 'C:\windows\syswow64\regsvr32.exe' /s velmora.dll) \
+    || { echo "run: regsvr32 could not register velmora.dll" >&2; exit 1; }
+fi
 
 cd "$program_dir"
 exec "$wine" velmora-host.exe --end-launched "$@" "Z:$scenario"
