@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the three builds need, once. Safe to run again:
 # it installs only what is missing. Needs root, or sudo.
+#   setup.sh           what the builds and the test suites need
+#   setup.sh --bench   that, and what only the benchmarks and their report
+#                      need (scripts/bench.sh); the Linux build itself needs
+#                      widl, Wine's .idl files and its stdole2.tlb too
 set -euo pipefail
 
-packages=(
-  cmake make g++ googletest ccache
+common=(cmake make g++ googletest ccache)
+# Google Benchmark, and gnuplot and Python's standard library for the report.
+bench=(libbenchmark-dev gnuplot-nox python3)
+windows=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
   mingw-w64-tools   # widl
@@ -15,6 +21,9 @@ packages=(
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+packages=("${common[@]}" "${windows[@]}")
+[ "${1:-}" = "--bench" ] && packages+=("${bench[@]}")
 
 # wine32 is an i386 package: the architecture must be known to dpkg before
 # apt can even name it.

@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Turns Google Benchmark's JSON output into the tables and the plot of
+BENCHMARKS.md: per benchmark, the time of one operation at each length of
+the list and the growth time(10N)/time(N); and a log-log plot of time
+against length, drawn by gnuplot.
+
+usage: bench_report.py <benchmarks.json> <output folder>
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+# Growth above this from N = 100 on is flagged: a tenfold list should cost
+# no more than about ten times as much.
+GOAL = 11.0
+
+
+def split_name(name):
+    """'update/command/mode2/first/1000/iterations:5/manual_time' ->
+    ('update/command/mode2/first', 1000)"""
+    family, length = [], None
+    for part in name.split("/"):
+        if part.isdigit() and length is None:
+            length = int(part)
+        elif ":" in part or part == "manual_time":
+            continue
+        else:
+            family.append(part)
+    return "/".join(family), length
+
+
+def to_microseconds(value, unit):
+    return value * {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[unit]
+
+
+def collect(path):
+    with open(path, encoding="utf-8") as f:
+        data = json.load(f)
+    families = {}
+    for run in data["benchmarks"]:
+        if run.get("run_type", "iteration") != "iteration" or run.get("error_occurred"):
+            continue
+        family, length = split_name(run["name"])
+        if length is None:
+            continue
+        families.setdefault(family, {})[length] = to_microseconds(run["real_time"], run["time_unit"])
+    return data.get("context", {}), families
+
+
+def format_time(us):
+    if us >= 1000:
+        return f"{us / 1000:.2f} ms"
+    return f"{us:.1f} µs"
+
+
+def tables(families):
+    lines = []
+    for family, times in families.items():
+        lengths = sorted(times)
+        lines.append(f"### {family}\n")
+        lines.append("| N | time per operation | time(N) / time(N/10) |")
+        lines.append("|---:|---:|---:|")
+        for n in lengths:
+            ratio = ""
+            if n // 10 in times and n % 10 == 0:
+                value = times[n] / times[n // 10]
+                flag = " **above goal**" if value > GOAL and n // 10 >= 100 else ""
+                ratio = f"{value:.1f}{flag}"
+            lines.append(f"| {n:,} | {format_time(times[n])} | {ratio} |")
+        lines.append("")
+    return "\n".join(lines)
+
+
+def plot(families, folder):
+    data_file = os.path.join(folder, "benchmarks.dat")
+    names = list(families)
+    with open(data_file, "w", encoding="utf-8") as f:
+        for family in names:
+            f.write(f'"{family}"\n')
+            for n in sorted(families[family]):
+                f.write(f"{n} {families[family][n]}\n")
+            f.write("\n\n")
+    if not shutil.which("gnuplot"):
+        print("bench_report: gnuplot missing, no plot", file=sys.stderr)
+        return
+    png = os.path.join(folder, "benchmarks.png")
+    series = ", ".join(
+        f"'{data_file}' index {i} using 1:2 with linespoints title columnheader(1)" for i in range(len(names))
+    )
+    script = f"""
+set terminal pngcairo size 900,640 font ',8'
+set output '{png}'
+set logscale xy
+set xlabel 'N (rows, entries, components or files)'
+set ylabel 'time per operation (µs)'
+set key outside right top
+set grid
+plot {series}
+"""
+    subprocess.run(["gnuplot"], input=script, text=True, check=True)
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    context, families = collect(sys.argv[1])
+    folder = sys.argv[2]
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "ratios.md"), "w", encoding="utf-8") as f:
+        f.write(f"Run on {context.get('host_name', '?')}, {context.get('num_cpus', '?')} CPUs at "
+                f"{context.get('mhz_per_cpu', '?')} MHz, {context.get('date', '?')}.\n\n")
+        f.write(tables(families))
+    plot(families, folder)
+
+
+if __name__ == "__main__":
+    main()
