@@ -78,6 +78,10 @@ void RunUpdate(benchmark::State& state, const UpdateCase& c) {
       hr = host.Update();
     }
     if (hr != S_OK) state.SkipWithError("the update failed");
+    // What the host was asked per process entry (the rows, the host's own
+    // executable and Explorer): the same at every length.
+    state.counters["host_calls_per_entry"] =
+        static_cast<double>(host.log->All().size()) / static_cast<double>(length + 2);
   }
   state.SetComplexityN(static_cast<int64_t>(length));
 }

@@ -6,7 +6,9 @@
 #   ratios.md        a table per benchmark: time per operation at each
 #                    length, and time(10N)/time(N)
 #   benchmarks.png   time against length, log-log
-# Extra arguments go to the benchmark program (--benchmark_filter=update ...).
+# Each benchmark runs three times and the report takes the median: the
+# machine may be busy with other work. Extra arguments go to the benchmark
+# program (--benchmark_filter=update, --benchmark_repetitions=1 ...).
 # Not part of the test command: timings are no pass or fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,6 +26,7 @@ cmake --build --preset bench -j "$jobs" >build/bench.build.log 2>&1 \
 results=build/bench/results
 mkdir -p "$results"
 build/bench/benchmarks/velmora_benchmarks \
+  --benchmark_repetitions=3 --benchmark_display_aggregates_only=true \
   --benchmark_out="$results/benchmarks.json" --benchmark_out_format=json "$@"
 python3 scripts/bench_report.py "$results/benchmarks.json" "$results"
 echo "bench: $results/ratios.md, $results/benchmarks.png"

@@ -36,16 +36,25 @@ def to_microseconds(value, unit):
 
 
 def collect(path):
+    """The time of each benchmark at each length: the median of the
+    repetitions when the run repeated them (a busy machine delays a few),
+    else the one run's mean."""
     with open(path, encoding="utf-8") as f:
         data = json.load(f)
-    families = {}
+    single, median = {}, {}
     for run in data["benchmarks"]:
-        if run.get("run_type", "iteration") != "iteration" or run.get("error_occurred"):
+        if run.get("error_occurred"):
             continue
-        family, length = split_name(run["name"])
+        family, length = split_name(run["run_name"] if "run_name" in run else run["name"])
         if length is None:
             continue
-        families.setdefault(family, {})[length] = to_microseconds(run["real_time"], run["time_unit"])
+        time = to_microseconds(run["real_time"], run["time_unit"])
+        if run.get("run_type") == "aggregate":
+            if run.get("aggregate_name") == "median":
+                median.setdefault(family, {})[length] = time
+        else:
+            single.setdefault(family, {})[length] = time
+    families = {family: median.get(family, times) for family, times in single.items()}
     return data.get("context", {}), families
 
 
