@@ -4,6 +4,7 @@
 // every entry the first created and writes the scope again.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,8 +103,15 @@ const UpdateCase kUpdates[] = {
     {"update-silent/command/mode2/third", RowKind::Command, 2, 3, false, true},
 };
 
+// Fixed counts: a host of 10,000 rows takes far longer to build and tear
+// down than a scope mode 1 update takes to run, and the library would run
+// that update until its own time added up.
+int64_t UpdateIterations(int64_t length) { return std::max<int64_t>(3, 2000 / length); }
+
 const bool kRegistered = [] {
-  for (const UpdateCase& c : kUpdates) Register(c.name, [c](benchmark::State& state) { RunUpdate(state, c); });
+  for (const UpdateCase& c : kUpdates) {
+    Register(c.name, [c](benchmark::State& state) { RunUpdate(state, c); }, UpdateIterations);
+  }
   return true;
 }();
 

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -75,7 +76,10 @@ class RunningList {
 // round the library would make to find a count.
 int64_t PassIterations(int64_t length) { return std::max<int64_t>(5, 20000 / length); }
 
-void LaunchPass(benchmark::State& state) {
+// Starts the list's processes, times `step` once per iteration while they
+// all run, and checks at the end that the table still holds exactly the
+// processes the first pass launched: nothing was launched again or let go.
+void WhileListRuns(benchmark::State& state, const std::function<HRESULT(RunningList&)>& step) {
   const size_t length = static_cast<size_t>(state.range(0));
   RunningList list(length);
   if (!list.AllRunning(length)) {
@@ -86,25 +90,22 @@ void LaunchPass(benchmark::State& state) {
     HRESULT hr = S_OK;
     {
       const TimedPart timed(state);
-      hr = launch_pass::Run(list.Data(), nullptr, list.table);
+      hr = step(list);
     }
-    if (FAILED(hr)) state.SkipWithError("the pass failed");
+    if (FAILED(hr)) state.SkipWithError("the timed step failed");
   }
-  if (!list.NothingLaunched()) state.SkipWithError("a timed pass launched a process");
+  if (!list.NothingLaunched()) state.SkipWithError("the table no longer holds the processes first launched");
+}
+
+void LaunchPass(benchmark::State& state) {
+  WhileListRuns(state, [](RunningList& list) { return launch_pass::Run(list.Data(), nullptr, list.table); });
 }
 
 void ReleaseExited(benchmark::State& state) {
-  const size_t length = static_cast<size_t>(state.range(0));
-  RunningList list(length);
-  if (!list.AllRunning(length)) {
-    state.SkipWithError("the pass before the timed ones did not launch every row");
-    return;
-  }
-  for (auto _ : state) {
-    const TimedPart timed(state);
+  WhileListRuns(state, [](RunningList& list) {
     list.table->ReleaseExitedProcesses();
-  }
-  if (!list.NothingLaunched()) state.SkipWithError("a running process lost its handle");
+    return S_OK;
+  });
 }
 
 const bool kRegistered = [] {
