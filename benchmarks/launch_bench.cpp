@@ -8,8 +8,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "benchmarks/bench_support.h"
@@ -26,6 +29,30 @@ WideString IdleProgramPath() {
   WideString path(buffer.data());
   path.erase(path.find_last_of(OLECHAR('\\')) + 1);
   return path + OLESTR("velmora_bench_idle.exe");
+}
+
+// Whether the process is asleep, waiting to be ended: a process still
+// starting takes the machine's time from the timed part.
+bool IsAsleep(HANDLE process) {
+  const DWORD pid = GetProcessId(process);
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  const size_t end = text.rfind(')');
+  return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'S';
+}
+
+// Waits until every process has started and gone to sleep; false when some
+// did not within a minute.
+bool AllAsleep(const std::vector<HANDLE>& processes) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (const HANDLE process : processes) {
+    while (!IsAsleep(process)) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      Sleep(1);
+    }
+  }
+  return true;
 }
 
 // The handles of the table's processes.
@@ -49,6 +76,7 @@ class RunningList {
     (void)HostSetAppRows(*m_data, rows);  // the launch count below tells whether the list was stored
     (void)launch_pass::Run(m_data, nullptr, table);  // as for the count
     m_launched = Handles(*table);
+    m_settled = AllAsleep(m_launched);
   }
   ~RunningList() {
     // The pass never ends what it launched; the benchmark does, then the
@@ -59,7 +87,7 @@ class RunningList {
   RunningList(const RunningList&) = delete;
   RunningList& operator=(const RunningList&) = delete;
 
-  bool AllRunning(size_t length) const { return m_launched.size() == length; }
+  bool AllRunning(size_t length) const { return m_launched.size() == length && m_settled; }
   // True when the table still holds exactly the processes of the first pass.
   bool NothingLaunched() const { return Handles(*table) == m_launched; }
   IDataObj* Data() const { return m_data; }
@@ -70,6 +98,7 @@ class RunningList {
   CComPtr<CHostDataObj> m_data;
   std::vector<WideString> m_commands;
   std::vector<HANDLE> m_launched;
+  bool m_settled = false;
 };
 
 // Fixed counts: the processes are started once per length, not once per
@@ -83,7 +112,7 @@ void WhileListRuns(benchmark::State& state, const std::function<HRESULT(RunningL
   const size_t length = static_cast<size_t>(state.range(0));
   RunningList list(length);
   if (!list.AllRunning(length)) {
-    state.SkipWithError("the pass before the timed ones did not launch every row");
+    state.SkipWithError("the pass before the timed ones did not launch every row, or they did not settle");
     return;
   }
   for (auto _ : state) {
