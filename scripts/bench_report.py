@@ -64,6 +64,40 @@ def format_time(us):
     return f"{us:.1f} µs"
 
 
+def ratio_text(times, n):
+    if n not in times or n // 10 not in times:
+        return "-"
+    value = times[n] / times[n // 10]
+    flag = " **above goal**" if value > GOAL and n // 10 >= 100 else ""
+    return f"{value:.1f}{flag}"
+
+
+def summary(families):
+    """One row per benchmark: its growth at each tenfold step."""
+    lengths = sorted({n for times in families.values() for n in times})
+    steps = [n for n in lengths if n // 10 in lengths]
+    lines = ["| benchmark | " + " | ".join(f"{n // 10:,} → {n:,}" for n in steps) + " |",
+             "|---|" + "---:|" * len(steps)]
+    for family, times in families.items():
+        lines.append(f"| {family} | " + " | ".join(ratio_text(times, n) for n in steps) + " |")
+    return "\n".join(lines) + "\n"
+
+
+def shares(families):
+    """The add-in's own time (the update against the silent tree) beside the
+    same update against the recording tree."""
+    lines = ["| update | N | silent tree | recording tree | add-in's share |", "|---|---:|---:|---:|---:|"]
+    for family, silent in families.items():
+        if not family.startswith("update-silent/"):
+            continue
+        recording = families.get("update/" + family[len("update-silent/"):], {})
+        for n in sorted(silent):
+            if n in recording:
+                lines.append(f"| {family[len('update-silent/'):]} | {n:,} | {format_time(silent[n])} | "
+                             f"{format_time(recording[n])} | {100 * silent[n] / recording[n]:.0f} % |")
+    return "\n".join(lines) + "\n"
+
+
 def tables(families):
     lines = []
     for family, times in families.items():
@@ -72,12 +106,7 @@ def tables(families):
         lines.append("| N | time per operation | time(N) / time(N/10) |")
         lines.append("|---:|---:|---:|")
         for n in lengths:
-            ratio = ""
-            if n // 10 in times and n % 10 == 0:
-                value = times[n] / times[n // 10]
-                flag = " **above goal**" if value > GOAL and n // 10 >= 100 else ""
-                ratio = f"{value:.1f}{flag}"
-            lines.append(f"| {n:,} | {format_time(times[n])} | {ratio} |")
+            lines.append(f"| {n:,} | {format_time(times[n])} | {ratio_text(times, n)} |")
         lines.append("")
     return "\n".join(lines)
 
@@ -120,7 +149,9 @@ def main():
     with open(os.path.join(folder, "ratios.md"), "w", encoding="utf-8") as f:
         f.write(f"Run on {context.get('host_name', '?')}, {context.get('num_cpus', '?')} CPUs at "
                 f"{context.get('mhz_per_cpu', '?')} MHz, {context.get('date', '?')}.\n\n")
-        f.write(tables(families))
+        f.write("## Growth, time(N) / time(N/10)\n\n" + summary(families) + "\n")
+        f.write("## The add-in's share\n\n" + shares(families) + "\n")
+        f.write("## Time per operation\n\n" + tables(families))
     plot(families, folder)
 
 
