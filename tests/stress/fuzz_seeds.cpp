@@ -1,8 +1,9 @@
 // Writes the fuzzer's seeds: the scenarios of the event tests (the hook scope
 // for each run option, the application list with launching and children,
 // the business-component and business-process runs, the launcher's
-// registration at load, host objects that fail or answer oddly) as corpus
-// files named seed-<name>. Each is checked to read back as written.
+// registration at load, host objects that fail or answer oddly) and of the
+// host program's examples (examples/*.json), as corpus files named
+// seed-<name>. Each is checked to read back as written.
 //
 //   velmora_fuzz_seeds <corpus folder>
 #include <cstdio>
@@ -221,6 +222,40 @@ const std::vector<Seed>& Seeds() {
          Step back = Event(StepKind::SetRack);
          s.steps = {Event(StepKind::UpdateDataObject), none, Event(StepKind::UpdateDataObject), other,
                     Event(StepKind::PostLoad), back, Event(StepKind::UpdateDataObject), Event(StepKind::External)};
+       }},
+      // The host program's examples, as this host can hold them.
+      {"example-mode-all", [](Scenario& s) {
+         s.items = {ItemOf(kRunOpt, I4(1))};
+         AddIn web, activeX;
+         activeX.nameIndex = 2;
+         s.addIns = {web, activeX};
+         s.steps = {Event(StepKind::UpdateDataObject)};
+       }},
+      {"example-postload-launcher", [](Scenario& s) {
+         Options(s, 2, 1, 0, 0);
+         s.steps = {Event(StepKind::PostLoad)};
+       }},
+      {"example-record-launch", [](Scenario& s) {
+         Options(s, 2, 1, 0, 1);
+         s.rows = {Row(u"\"C:\\apps\\velmora_target_program.exe\" --linger 30", 1, 0)};
+         s.steps = {Event(StepKind::StartRecord), Event(StepKind::UpdateDataObject)};
+       }},
+      {"example-restricted-run-mode", [](Scenario& s) {
+         Options(s, 1, 1, 1, 1);
+         s.runMode = 1;
+         s.rows = {Row(u"\"C:\\apps\\velmora_target_program.exe\" --linger 30", 0, 0)};
+         s.steps = {Event(StepKind::UpdateDataObject)};
+       }},
+      {"example-business-process", [](Scenario& s) {
+         s.items = {ItemOf(kRunOpt, I4(2)), ItemOf(kOvDsc, I4(0)), ItemOf(kSpecAppDsc, I4(0))};
+         s.locator = {{u"bin\\orders.exe", u"C:\\apps\\orders.exe"}};
+         s.rows = {Row(u"", 0, 1, u"bin\\orders.exe")};
+         Step second = Event(StepKind::ChangeItem);
+         second.item = ItemOf(kFilesList, List(ArrayElements::Variant, {{0, 2}, {0, 1}},
+                                               {Text(u"unused"), Text(u"C:\\apps\\stock.exe")}));
+         s.steps = {Event(StepKind::StartBPTRun), Event(StepKind::StartBCReplay), Event(StepKind::StopBCReplay),
+                    second, Event(StepKind::StartBCReplay), Event(StepKind::UpdateDataObject),
+                    Event(StepKind::StopBCReplay)};
        }},
   };
   return seeds;

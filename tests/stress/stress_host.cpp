@@ -436,8 +436,10 @@ CStressHost::~CStressHost() {
   if (m_launcherClass) m_launcherClass->Revoke();
   if (m_runMode) m_runMode->Revoke();
 #ifndef _WIN32
-  // What the add-in told the debugger is not read; kept, it would grow.
+  // What the add-in told the debugger and the shell is not read; kept, it
+  // would grow.
   platform_testing::ClearDebugOutput();
+  (void)platform_testing::TakeShellExecuteRequests();  // dropped unread
 #endif
 }
 
@@ -515,6 +517,22 @@ void CStressHost::BuildLists() {
 
 void CStressHost::ApplyItem(const Item& item) {
   m_data->SetItem(ItemName(item), BuildValue(item.value, m_otherNode, m_otherData));
+}
+
+void CStressHost::RenewLaunchers() {
+  m_launchers = CHostLaunchers::Create(m_log);
+  m_settings->PutItem(OLESTR("Launchers"), static_cast<ILaunchers*>(m_launchers));
+}
+
+std::vector<ULONG> CStressHost::RefCounts() const {
+  std::vector<ULONG> counts = {m_rack->RefCount(), m_data->RefCount(), m_manager->RefCount(), m_settings->RefCount(),
+                               m_locator->RefCount()};
+  for (uint32_t i = 0; i < sizeof kNodePaths / sizeof kNodePaths[0]; ++i) {
+    ATL::CComPtr<CHostOptionsNode> node = NodeAt(m_root, i);
+    // The pointer asked for here is one more reference; it is not counted.
+    counts.push_back(node ? node->RefCount() - 1 : 0);
+  }
+  return counts;
 }
 
 CHostCallRecorder* CStressHost::FailingObject(uint32_t index) {
@@ -601,11 +619,12 @@ std::string CStressHost::Play(const Step& step) {
       fault = PlayEvent(kind, DataFor(step.data));
       break;
   }
-  // Neither the log nor the debugger output is read here; kept, they would
-  // grow with every event.
+  // Neither the log, nor the debugger output, nor the shell's record of its
+  // requests is read here; kept, they would grow with every event.
   m_log->Clear();
 #ifndef _WIN32
   platform_testing::ClearDebugOutput();
+  (void)platform_testing::TakeShellExecuteRequests();  // dropped unread
 #endif
   return fault;
 }

@@ -72,7 +72,12 @@ class CStressHost {
   // For the soak run, which changes the host as it goes.
   void ApplyTreeOp(const TreeOp& op);
   void ApplyItem(const Item& item);
-  size_t LogSize() const { return m_log->All().size(); }
+  // A fresh launcher collection in place of the old one, as a host that
+  // reloads its settings hands out; the old one goes with its launchers.
+  void RenewLaunchers();
+  // The reference counts of the host's long-lived objects (rack, option
+  // nodes, data object, AddIn Manager, test settings, file locator).
+  std::vector<ULONG> RefCounts() const;
 
  private:
   void BuildTree();
