@@ -12,6 +12,7 @@
 // Exit status 0 when every event gave an excusable result, memory stayed
 // flat (the end within kFlatBytes of the level after the warm-up), and the
 // counts ended where they started; 1 otherwise.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -49,6 +50,10 @@ long long PeakResidentBytes() {
   }
   return 0;
 }
+
+// The bytes the program holds from the allocator now: unlike the resident
+// size, blind to how the allocator lays its pages out.
+long long HeapInUse() { return static_cast<long long>(mallinfo2().uordblks); }
 
 double MiB(long long bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
@@ -247,7 +252,8 @@ int main(int argc, char** argv) {
     censusDuring = TakeCensus();
     rssStart = ResidentBytes();
     std::printf("soak: %llu events, seed %u\n", static_cast<unsigned long long>(events), seed);
-    std::printf("soak: start  rss %.2f MiB, host objects %d, handles %d\n", MiB(rssStart),
+    std::printf("soak: start  rss %.2f MiB, heap in use %.3f MiB, host objects %d, handles %d\n", MiB(rssStart),
+                MiB(HeapInUse()),
                 static_cast<int>(censusDuring.hostObjects), static_cast<int>(censusDuring.handles));
     while (delivered < events) {
       bool wasEvent = false;
@@ -264,8 +270,8 @@ int main(int argc, char** argv) {
       ++delivered;
       if (delivered == kWarmUp) rssWarm = ResidentBytes();
       if (delivered % 100000 == 0) {
-        std::printf("soak: %7llu events, rss %.2f MiB\n", static_cast<unsigned long long>(delivered),
-                    MiB(ResidentBytes()));
+        std::printf("soak: %7llu events, rss %.2f MiB, heap in use %.3f MiB\n",
+                    static_cast<unsigned long long>(delivered), MiB(ResidentBytes()), MiB(HeapInUse()));
         std::fflush(stdout);
       }
     }
