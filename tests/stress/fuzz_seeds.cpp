@@ -16,6 +16,7 @@
 #include "tests/stress/scenario_bytes.h"
 #include "tests/stress/scenario_reader.h"
 #include "tests/stress/stress_host.h"
+#include "velmora-host/run_event.h"
 
 namespace {
 
@@ -72,10 +73,16 @@ AppRow Row(const std::u16string& app, int64_t launch, int64_t children, const st
   return row;
 }
 
-Step Event(StepKind kind, uint32_t data = 0) {
+Step Event(RunEvent event, uint32_t data = 0) {
   Step step;
-  step.kind = static_cast<uint32_t>(kind);
+  step.kind = static_cast<uint32_t>(event);
   step.data = data;
+  return step;
+}
+
+Step Change(HostChange change) {
+  Step step;
+  step.kind = static_cast<uint32_t>(change);
   return step;
 }
 
@@ -109,57 +116,57 @@ const std::vector<Seed>& Seeds() {
   static const std::vector<Seed> seeds = {
       {"scope-all", [](Scenario& s) {
          Options(s, 1);
-         s.steps = {Event(StepKind::UpdateDataObject)};
+         s.steps = {Event(RunEvent::UpdateDataObject)};
        }},
       {"scope-chosen-rows", [](Scenario& s) {
          Options(s, 2);
          s.rows = {Row(u"tool.exe -x", 0, 1), Row(u"\"C:\\apps\\editor.exe\" a.txt", 0, 1, u"velmora_absent_doc.exe"),
                    Row(u"C:\\Program Files\\App\\app.exe", 0, 0, u"", u"C:\\work", u"/q")};
-         s.steps = {Event(StepKind::UpdateDataObject), Event(StepKind::UpdateDataObject)};
+         s.steps = {Event(RunEvent::UpdateDataObject), Event(RunEvent::UpdateDataObject)};
        }},
       {"scope-explorer-only", [](Scenario& s) {
          Options(s, 2, 0, 1, 0);
-         s.steps = {Event(StepKind::UpdateDataObject)};
+         s.steps = {Event(RunEvent::UpdateDataObject)};
        }},
       {"scope-options-missing", [](Scenario& s) {
          s.items = {ItemOf(kRunOpt, I4(2))};
-         s.steps = {Event(StepKind::UpdateDataObject), Event(StepKind::UpdateDataObject, 1)};
+         s.steps = {Event(RunEvent::UpdateDataObject), Event(RunEvent::UpdateDataObject, 1)};
        }},
       {"launch-marked-rows", [](Scenario& s) {
          Options(s, 2, 0);
          s.rows = {Row(u"velmora_no_such_program.exe", 1, 0), Row(u"My Computer", 1, 0),
                    Row(u"C:\\Documents and Settings\\u\\My Documents", 1, 0), Row(u"Control Panel\\Printers", 1, 0),
                    Row(u"notes.vlmtest", 1, 0, u"", u"C:\\missing folder", u"-a -b")};
-         s.steps = {Event(StepKind::StartRecord), Event(StepKind::StartIteration), Event(StepKind::StartReplay)};
+         s.steps = {Event(RunEvent::StartRecord), Event(RunEvent::StartIteration), Event(RunEvent::StartReplay)};
        }},
       {"launch-rows-change-between-runs", [](Scenario& s) {
          Options(s, 2, 0);
          s.rows = {Row(u"a.exe", 1, 0), Row(u"b.exe", 1, 0)};
-         Step change = Event(StepKind::ChangeItem);
+         Step change = Change(HostChange::ChangeItem);
          change.item = ItemOf(kAppsList, List(ArrayElements::Variant, {{0, 2}, {0, 1}}, {Text(u"unused"), Text(u"c.exe")}));
-         s.steps = {Event(StepKind::StartRecord), change, Event(StepKind::StartRecord)};
+         s.steps = {Event(RunEvent::StartRecord), change, Event(RunEvent::StartRecord)};
        }},
       {"bc-replay-in-bpt-run", [](Scenario& s) {
          Options(s, 2);
          s.rows = {Row(u"bc.exe", 0, 1)};
-         s.steps = {Event(StepKind::StartBPTRun),   Event(StepKind::StartBCReplay), Event(StepKind::UpdateDataObject),
-                    Event(StepKind::StopBCReplay),  Event(StepKind::StartBCReplay), Event(StepKind::StartIteration),
-                    Event(StepKind::EndBPTRun),     Event(StepKind::UpdateDataObject)};
+         s.steps = {Event(RunEvent::StartBPTRun),   Event(RunEvent::StartBCReplay), Event(RunEvent::UpdateDataObject),
+                    Event(RunEvent::StopBCReplay),  Event(RunEvent::StartBCReplay), Event(RunEvent::StartIteration),
+                    Event(RunEvent::EndBPTRun),     Event(RunEvent::UpdateDataObject)};
        }},
       {"bc-record", [](Scenario& s) {
          Options(s, 2);
-         s.steps = {Event(StepKind::StartBCRecord), Event(StepKind::StartIteration), Event(StepKind::StopBCRecord),
-                    Event(StepKind::StopRecord),    Event(StepKind::CloseTest)};
+         s.steps = {Event(RunEvent::StartBCRecord), Event(RunEvent::StartIteration), Event(RunEvent::StopBCRecord),
+                    Event(RunEvent::StopRecord),    Event(RunEvent::CloseTest)};
        }},
       {"post-load-registers-launcher", [](Scenario& s) {
          Options(s, 1);
-         s.steps = {Event(StepKind::PostLoad)};
+         s.steps = {Event(RunEvent::PostLoad)};
        }},
       {"post-load-launcher-refused", [](Scenario& s) {
          Options(s, 1);
          s.launcherClassRegistered = false;
          s.launchers = 3;
-         s.steps = {Event(StepKind::PostLoad), Event(StepKind::PostLoad, 1)};
+         s.steps = {Event(RunEvent::PostLoad), Event(RunEvent::PostLoad, 1)};
        }},
       {"web-addin-browser", [](Scenario& s) {
          Options(s, 2);
@@ -171,27 +178,27 @@ const std::vector<Seed>& Seeds() {
          AddIn empty;
          empty.form = 1;
          s.addIns = {web, odd, empty};
-         s.steps = {Event(StepKind::UpdateDataObject)};
+         s.steps = {Event(RunEvent::UpdateDataObject)};
        }},
       {"restricted-run-mode", [](Scenario& s) {
          Options(s, 2);
          s.runMode = 1;
          s.rows = {Row(u"tool.exe", 0, 1)};
-         s.steps = {Event(StepKind::UpdateDataObject)};
+         s.steps = {Event(RunEvent::UpdateDataObject)};
        }},
       {"tree-bare-and-failing", [](Scenario& s) {
          Options(s, 2);
          s.bareTree = true;
          s.failures = {FailureOf(0, HostOperation::GetNode, 2), FailureOf(7, HostOperation::GetObject, 4, true)};
-         s.steps = {Event(StepKind::UpdateDataObject), Event(StepKind::UpdateDataObject)};
+         s.steps = {Event(RunEvent::UpdateDataObject), Event(RunEvent::UpdateDataObject)};
        }},
       {"hooks-write-fails-midway", [](Scenario& s) {
          Options(s, 2);
          s.rows = {Row(u"a.exe", 0, 1), Row(u"b.exe", 0, 0)};
-         Step fail = Event(StepKind::AddFailure);
+         Step fail = Change(HostChange::AddFailure);
          fail.failure = FailureOf(1, HostOperation::SetNodeValue, 2, true);
-         s.steps = {Event(StepKind::UpdateDataObject), fail, Event(StepKind::UpdateDataObject),
-                    Event(StepKind::ClearFailures), Event(StepKind::UpdateDataObject)};
+         s.steps = {Event(RunEvent::UpdateDataObject), fail, Event(RunEvent::UpdateDataObject),
+                    Change(HostChange::ClearFailures), Event(RunEvent::UpdateDataObject)};
        }},
       {"odd-lists", [](Scenario& s) {
          Options(s, 2);
@@ -199,29 +206,29 @@ const std::vector<Seed>& Seeds() {
                                                   {Text(u"x"), Text(u"a.exe"), Of(ValueKind::Null), Of(ValueKind::Empty)})));
          s.items.push_back(ItemOf(kLnchList, List(ArrayElements::Bstr, {{0, 2}}, {Text(u"1"), Text(u"-1")})));
          s.items.push_back(ItemOf(kFilesList, List(ArrayElements::I4, {{1, 1}, {0, 2}, {2, 1}}, {I4(7), I4(8)})));
-         s.steps = {Event(StepKind::UpdateDataObject), Event(StepKind::StartRecord)};
+         s.steps = {Event(RunEvent::UpdateDataObject), Event(RunEvent::StartRecord)};
        }},
       {"long-and-numeric-strings", [](Scenario& s) {
          s.items = {ItemOf(kRunOpt, Text(u"2")), ItemOf(kOvDsc, Text(u"1")), ItemOf(kSpecAppDsc, Text(u" 1"))};
          s.rows = {Row(u"C:\\very\\long\\path\\", 1, 1)};
          s.rows[0].children = Text(u"1");
-         Step longer = Event(StepKind::ChangeItem);
+         Step longer = Change(HostChange::ChangeItem);
          longer.item = ItemOf(kAppsList, List(ArrayElements::Variant, {{0, 2}, {0, 1}},
                                               {Text(u"unused"), Text(u"\\long\\folder", 2000)}));
-         s.steps = {Event(StepKind::UpdateDataObject), longer, Event(StepKind::UpdateDataObject),
-                    Event(StepKind::StartRecord)};
+         s.steps = {Event(RunEvent::UpdateDataObject), longer, Event(RunEvent::UpdateDataObject),
+                    Event(RunEvent::StartRecord)};
        }},
       {"rack-changes", [](Scenario& s) {
          Options(s, 2);
          s.rack[0] = static_cast<uint32_t>(RackAnswer::NullObject);
          s.rack[2] = static_cast<uint32_t>(RackAnswer::WrongObject);
-         Step none = Event(StepKind::SetRack);
+         Step none = Change(HostChange::SetRack);
          none.arg = 1;
-         Step other = Event(StepKind::SetRack);
+         Step other = Change(HostChange::SetRack);
          other.arg = 2;
-         Step back = Event(StepKind::SetRack);
-         s.steps = {Event(StepKind::UpdateDataObject), none, Event(StepKind::UpdateDataObject), other,
-                    Event(StepKind::PostLoad), back, Event(StepKind::UpdateDataObject), Event(StepKind::External)};
+         Step back = Change(HostChange::SetRack);
+         s.steps = {Event(RunEvent::UpdateDataObject), none, Event(RunEvent::UpdateDataObject), other,
+                    Event(RunEvent::PostLoad), back, Event(RunEvent::UpdateDataObject), Change(HostChange::External)};
        }},
       // The host program's examples, as this host can hold them.
       {"example-mode-all", [](Scenario& s) {
@@ -229,33 +236,33 @@ const std::vector<Seed>& Seeds() {
          AddIn web, activeX;
          activeX.nameIndex = 2;
          s.addIns = {web, activeX};
-         s.steps = {Event(StepKind::UpdateDataObject)};
+         s.steps = {Event(RunEvent::UpdateDataObject)};
        }},
       {"example-postload-launcher", [](Scenario& s) {
          Options(s, 2, 1, 0, 0);
-         s.steps = {Event(StepKind::PostLoad)};
+         s.steps = {Event(RunEvent::PostLoad)};
        }},
       {"example-record-launch", [](Scenario& s) {
          Options(s, 2, 1, 0, 1);
          s.rows = {Row(u"\"C:\\apps\\velmora_target_program.exe\" --linger 30", 1, 0)};
-         s.steps = {Event(StepKind::StartRecord), Event(StepKind::UpdateDataObject)};
+         s.steps = {Event(RunEvent::StartRecord), Event(RunEvent::UpdateDataObject)};
        }},
       {"example-restricted-run-mode", [](Scenario& s) {
          Options(s, 1, 1, 1, 1);
          s.runMode = 1;
          s.rows = {Row(u"\"C:\\apps\\velmora_target_program.exe\" --linger 30", 0, 0)};
-         s.steps = {Event(StepKind::UpdateDataObject)};
+         s.steps = {Event(RunEvent::UpdateDataObject)};
        }},
       {"example-business-process", [](Scenario& s) {
          s.items = {ItemOf(kRunOpt, I4(2)), ItemOf(kOvDsc, I4(0)), ItemOf(kSpecAppDsc, I4(0))};
          s.locator = {{u"bin\\orders.exe", u"C:\\apps\\orders.exe"}};
          s.rows = {Row(u"", 0, 1, u"bin\\orders.exe")};
-         Step second = Event(StepKind::ChangeItem);
+         Step second = Change(HostChange::ChangeItem);
          second.item = ItemOf(kFilesList, List(ArrayElements::Variant, {{0, 2}, {0, 1}},
                                                {Text(u"unused"), Text(u"C:\\apps\\stock.exe")}));
-         s.steps = {Event(StepKind::StartBPTRun), Event(StepKind::StartBCReplay), Event(StepKind::StopBCReplay),
-                    second, Event(StepKind::StartBCReplay), Event(StepKind::UpdateDataObject),
-                    Event(StepKind::StopBCReplay)};
+         s.steps = {Event(RunEvent::StartBPTRun), Event(RunEvent::StartBCReplay), Event(RunEvent::StopBCReplay),
+                    second, Event(RunEvent::StartBCReplay), Event(RunEvent::UpdateDataObject),
+                    Event(RunEvent::StopBCReplay)};
        }},
   };
   return seeds;

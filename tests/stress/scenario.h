@@ -119,36 +119,23 @@ struct Mapping {
   std::u16string path, located;
 };
 
-enum class StepKind : uint32_t {
-  // The sixteen run events, in the order of the interfaces.
-  StartRecord,
-  StopRecord,
-  StartReplay,
-  StopReplay,
-  StartIteration,
-  StopIteration,
-  CloseTest,
-  UpdateDataObject,
-  StartPartialReplay,
-  PostLoad,
-  StartBPTRun,
-  EndBPTRun,
-  StartBCRecord,
-  StopBCRecord,
-  StartBCReplay,
-  StopBCReplay,
-  // The host changing things between events.
-  SetRack,        // arg: 0 the rack, 1 none, 2 a second, empty rack
-  ChangeItem,     // item
-  RemoveItem,     // item (its name)
-  AddFailure,     // failure
-  ClearFailures,  // every object's
-  External,       // IVelmoraHooks::External_SetHooks
-  Count
+// A step is one of the host's sixteen run events, by its RunEvent value
+// (tools/velmora-host/run_event.h), or, numbered after them, a change the
+// host makes between events.
+constexpr uint32_t kRunEvents = 16;
+
+enum class HostChange : uint32_t {
+  SetRack = kRunEvents,  // arg: 0 the rack, 1 none, 2 a second, empty rack
+  ChangeItem,            // item
+  RemoveItem,            // item (its name)
+  AddFailure,            // failure
+  ClearFailures,         // every object's
+  External,              // IVelmoraHooks::External_SetHooks
+  End
 };
 
 struct Step {
-  uint32_t kind = 0;  // StepKind
+  uint32_t kind = 0;  // a RunEvent or a HostChange
   uint32_t data = 0;  // the event's data object: 0 the host's, 1 null, 2 an empty one
   uint32_t arg = 0;
   Item item;
@@ -327,17 +314,17 @@ void TransferScenario(Io& io, Scenario& s, const ScenarioTables& t) {
 
   s.steps.resize(io.Count(static_cast<uint32_t>(s.steps.size()), kMaxSteps));
   for (Step& step : s.steps) {
-    io.Int(step.kind, static_cast<uint32_t>(StepKind::Count) - 1);
+    io.Int(step.kind, static_cast<uint32_t>(HostChange::End) - 1);
     io.Int(step.data, 2);
-    switch (static_cast<StepKind>(step.kind)) {
-      case StepKind::SetRack:
+    switch (static_cast<HostChange>(step.kind)) {
+      case HostChange::SetRack:
         io.Int(step.arg, 2);
         break;
-      case StepKind::ChangeItem:
-      case StepKind::RemoveItem:
+      case HostChange::ChangeItem:
+      case HostChange::RemoveItem:
         TransferItem(io, step.item, t.itemNames);
         break;
-      case StepKind::AddFailure:
+      case HostChange::AddFailure:
         TransferFailure(io, step.failure, t.failingObjects, t.operations, t.results, t.failureKeys);
         break;
       default:

@@ -25,6 +25,7 @@
 
 #include "tests/stress/scenario.h"
 #include "tests/stress/stress_host.h"
+#include "velmora-host/run_event.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ class Soak {
       const uint32_t name = kOptions[Below(4)];
       const uint32_t form = Below(10);
       if (form == 0) {
-        step.kind = static_cast<uint32_t>(StepKind::RemoveItem);
+        step.kind = static_cast<uint32_t>(HostChange::RemoveItem);
         step.item = ItemOf(name, Value());
         return host.Play(step);
       }
@@ -130,7 +131,7 @@ class Soak {
       return std::string();
     }
     if (roll < 45) {
-      step.kind = static_cast<uint32_t>(StepKind::AddFailure);
+      step.kind = static_cast<uint32_t>(HostChange::AddFailure);
       const ScenarioTables& t = Tables();
       step.failure.object = Below(t.failingObjects);
       step.failure.operation = Below(t.operations);
@@ -140,7 +141,7 @@ class Soak {
       return host.Play(step);
     }
     if (roll < 52) {
-      step.kind = static_cast<uint32_t>(StepKind::ClearFailures);
+      step.kind = static_cast<uint32_t>(HostChange::ClearFailures);
       return host.Play(step);
     }
     if (roll < 56) {
@@ -148,12 +149,12 @@ class Soak {
       return std::string();
     }
     if (roll < 58) {
-      step.kind = static_cast<uint32_t>(StepKind::SetRack);
+      step.kind = static_cast<uint32_t>(HostChange::SetRack);
       step.arg = Below(3);
       return host.Play(step);
     }
     if (roll < 60) {
-      step.kind = static_cast<uint32_t>(StepKind::SetRack);
+      step.kind = static_cast<uint32_t>(HostChange::SetRack);
       return host.Play(step);
     }
     if (roll < 61) {
@@ -161,12 +162,12 @@ class Soak {
       return std::string();
     }
     // The events as a host sends them: updates and run starts most often.
-    static const StepKind kEvents[] = {
-        StepKind::UpdateDataObject, StepKind::UpdateDataObject, StepKind::UpdateDataObject, StepKind::StartRecord,
-        StepKind::StartReplay,      StepKind::StartIteration,   StepKind::StartIteration,   StepKind::StopIteration,
-        StepKind::StopRecord,       StepKind::StopReplay,       StepKind::CloseTest,        StepKind::StartPartialReplay,
-        StepKind::PostLoad,         StepKind::StartBPTRun,      StepKind::EndBPTRun,        StepKind::StartBCRecord,
-        StepKind::StopBCRecord,     StepKind::StartBCReplay,    StepKind::StartBCReplay,    StepKind::StopBCReplay,
+    static const RunEvent kEvents[] = {
+        RunEvent::UpdateDataObject, RunEvent::UpdateDataObject, RunEvent::UpdateDataObject, RunEvent::StartRecord,
+        RunEvent::StartReplay,      RunEvent::StartIteration,   RunEvent::StartIteration,   RunEvent::StopIteration,
+        RunEvent::StopRecord,       RunEvent::StopReplay,       RunEvent::CloseTest,        RunEvent::StartPartialReplay,
+        RunEvent::PostLoad,         RunEvent::StartBPTRun,      RunEvent::EndBPTRun,        RunEvent::StartBCRecord,
+        RunEvent::StopBCRecord,     RunEvent::StartBCReplay,    RunEvent::StartBCReplay,    RunEvent::StopBCReplay,
     };
     step.kind = static_cast<uint32_t>(kEvents[Below(sizeof kEvents / sizeof kEvents[0])]);
     step.data = Below(50) == 0 ? 1 + Below(2) : 0;
@@ -278,10 +279,10 @@ int main(int argc, char** argv) {
     // The host as it was: its own rack, no failures planned; the add-in
     // re-reads its nodes from it.
     Step clear;
-    clear.kind = static_cast<uint32_t>(StepKind::ClearFailures);
+    clear.kind = static_cast<uint32_t>(HostChange::ClearFailures);
     (void)host.Play(clear);  // changes only the host
     Step back;
-    back.kind = static_cast<uint32_t>(StepKind::SetRack);
+    back.kind = static_cast<uint32_t>(HostChange::SetRack);
     if (!host.Play(back).empty()) status = 1;
     host.RenewLaunchers();
     const std::vector<ULONG> refsAfter = host.RefCounts();

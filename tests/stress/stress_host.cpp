@@ -418,8 +418,7 @@ CStressHost::CStressHost(const Scenario& scenario) : m_scenario(scenario) {
   ATL::CComObject<CVelmoraObj>* object = nullptr;
   if (FAILED(ATL::CComObject<CVelmoraObj>::CreateInstance(&object))) return;
   m_addin = object;
-  if (FAILED(m_addin.QueryInterface(m_startup.Receive())) || FAILED(m_addin.QueryInterface(m_bc.Receive())) ||
-      FAILED(m_addin.QueryInterface(m_hooks.Receive()))) {
+  if (FAILED(m_addin.QueryInterface(m_unknown.Receive())) || FAILED(m_addin.QueryInterface(m_hooks.Receive()))) {
     m_addin.Release();
     return;
   }
@@ -430,8 +429,7 @@ CStressHost::CStressHost(const Scenario& scenario) : m_scenario(scenario) {
 
 CStressHost::~CStressHost() {
   m_hooks.Release();
-  m_bc.Release();
-  m_startup.Release();
+  m_unknown.Release();
   m_addin.Release();
   if (m_launcherClass) m_launcherClass->Revoke();
   if (m_runMode) m_runMode->Revoke();
@@ -584,40 +582,40 @@ std::string CStressHost::PlayAll() {
 
 std::string CStressHost::Play(const Step& step) {
   if (!IsReady()) return std::string();
-  const StepKind kind = static_cast<StepKind>(step.kind);
   std::string fault;
-  switch (kind) {
-    case StepKind::SetRack: {
-      IObjectRack* rack = step.arg == 0 ? m_rack : step.arg == 1 ? nullptr : m_otherRack;
-      ATL::CComPtr<IObjectRackClient> client;
-      if (FAILED(m_addin.QueryInterface(client.Receive()))) return "the add-in object lost IObjectRackClient";
-      if (client->SetRack(rack) != S_OK) fault = "SetRack did not answer S_OK";
-      break;
-    }
-    case StepKind::ChangeItem:
-      ApplyItem(step.item);
-      break;
-    case StepKind::RemoveItem:
-      (void)m_data->RemoveItem(ItemName(step.item));  // an absent item is no change
-      break;
-    case StepKind::AddFailure:
-      ApplyFailure(step.failure);
-      break;
-    case StepKind::ClearFailures:
-      for (uint32_t i = 0; i < kFailingObjectCount; ++i) {
-        if (CHostCallRecorder* object = FailingObject(i)) object->ClearFailures();
+  if (step.kind < kRunEvents) {
+    fault = PlayEvent(static_cast<RunEvent>(step.kind), DataFor(step.data));
+  } else {
+    switch (static_cast<HostChange>(step.kind)) {
+      case HostChange::SetRack: {
+        IObjectRack* rack = step.arg == 0 ? m_rack : step.arg == 1 ? nullptr : m_otherRack;
+        ATL::CComPtr<IObjectRackClient> client;
+        if (FAILED(m_addin.QueryInterface(client.Receive()))) return "the add-in object lost IObjectRackClient";
+        if (client->SetRack(rack) != S_OK) fault = "SetRack did not answer S_OK";
+        break;
       }
-      break;
-    case StepKind::External: {
-      ATL::CComBSTR text(OLESTR("tool.exe"));
-      if (m_hooks->External_SetHooks(1, text, text, text, 1, 0) != E_NOTIMPL) {
-        fault = "External_SetHooks did not answer E_NOTIMPL";
+      case HostChange::ChangeItem:
+        ApplyItem(step.item);
+        break;
+      case HostChange::RemoveItem:
+        (void)m_data->RemoveItem(ItemName(step.item));  // an absent item is no change
+        break;
+      case HostChange::AddFailure:
+        ApplyFailure(step.failure);
+        break;
+      case HostChange::ClearFailures:
+        for (uint32_t i = 0; i < kFailingObjectCount; ++i) {
+          if (CHostCallRecorder* object = FailingObject(i)) object->ClearFailures();
+        }
+        break;
+      default: {
+        ATL::CComBSTR text(OLESTR("tool.exe"));
+        if (m_hooks->External_SetHooks(1, text, text, text, 1, 0) != E_NOTIMPL) {
+          fault = "External_SetHooks did not answer E_NOTIMPL";
+        }
+        break;
       }
-      break;
     }
-    default:
-      fault = PlayEvent(kind, DataFor(step.data));
-      break;
   }
   // Neither the log, nor the debugger output, nor the shell's record of its
   // requests is read here; kept, they would grow with every event.
@@ -629,91 +627,54 @@ std::string CStressHost::Play(const Step& step) {
   return fault;
 }
 
-std::string CStressHost::PlayEvent(StepKind kind, IDataObj* data) {
-  HRESULT hr = S_OK;
-  // The result every host must get, whatever it answered: -1 for "any".
-  HRESULT expected = -1;
-  switch (kind) {
-    case StepKind::StartRecord:
-      hr = m_startup->StartRecord(data);
-      expected = S_OK;
-      m_expectBPT = 0;
-      break;
-    case StepKind::StopRecord:
-      hr = m_startup->StopRecord(data);
-      expected = E_NOTIMPL;
-      break;
-    case StepKind::StartReplay:
-      hr = m_startup->StartReplay(data);
-      expected = S_OK;
-      m_expectBPT = 0;
-      break;
-    case StepKind::StopReplay:
-      hr = m_startup->StopReplay(data);
-      expected = E_NOTIMPL;
-      break;
-    case StepKind::StartIteration:
-      hr = m_startup->StartIteration(data);
-      if (m_expectBC || m_expectBPT) expected = S_OK;
-      break;
-    case StepKind::StopIteration:
-      hr = m_startup->StopIteration(data);
-      expected = E_NOTIMPL;
-      break;
-    case StepKind::CloseTest:
-      hr = m_startup->CloseTest(data);
-      expected = E_NOTIMPL;
-      break;
-    case StepKind::UpdateDataObject:
-      hr = m_startup->UpdateDataObject(data, nullptr, nullptr);
-      break;
-    case StepKind::StartPartialReplay:
-      hr = m_startup->StartPartialReplay(data);
-      expected = E_NOTIMPL;
-      break;
-    case StepKind::PostLoad:
-      hr = m_startup->PostLoad(data);
-      break;
-    case StepKind::StartBPTRun:
-      hr = m_startup->StartBPTRun(data);
-      expected = S_OK;
-      m_expectBPT = 1;
-      break;
-    case StepKind::EndBPTRun:
-      hr = m_startup->EndBPTRun(data);
-      expected = S_OK;
-      m_expectBPT = 0;
-      break;
-    case StepKind::StartBCRecord:
-      hr = m_bc->StartBCRecord(data);
-      expected = S_OK;
-      m_expectBPT = 0;
-      m_expectBC = 1;
-      break;
-    case StepKind::StopBCRecord:
-      hr = m_bc->StopBCRecord(data);
-      expected = S_OK;
-      m_expectBC = 0;
-      break;
-    case StepKind::StartBCReplay:
-      hr = m_bc->StartBCReplay(data);
-      if (!m_expectBPT) expected = S_OK;
-      m_expectBC = 1;
-      break;
-    case StepKind::StopBCReplay:
-      hr = m_bc->StopBCReplay(data);
-      expected = S_OK;
-      m_expectBC = 0;
-      break;
-    default:
-      return std::string();
-  }
-  if (expected != -1 && hr != expected) {
-    return "event " + std::to_string(static_cast<unsigned>(kind)) + " answered " + std::to_string(hr) +
-           " instead of " + std::to_string(expected);
+namespace {
+
+// What an event must answer whatever the host said, and what it leaves in
+// the two run flags (-1: as they were). kDepends: the answer is the work's,
+// and the host's answers decide it.
+const HRESULT kDepends = static_cast<HRESULT>(0x7fffffff);
+struct EventRule {
+  HRESULT result;
+  int bpt;
+  int bc;
+};
+const EventRule kEventRules[] = {
+    {S_OK, 0, -1},         // StartRecord
+    {E_NOTIMPL, -1, -1},   // StopRecord
+    {S_OK, 0, -1},         // StartReplay
+    {E_NOTIMPL, -1, -1},   // StopReplay
+    {kDepends, -1, -1},    // StartIteration: S_OK inside a component or a process run
+    {E_NOTIMPL, -1, -1},   // StopIteration
+    {E_NOTIMPL, -1, -1},   // CloseTest
+    {kDepends, -1, -1},    // UpdateDataObject
+    {E_NOTIMPL, -1, -1},   // StartPartialReplay
+    {kDepends, -1, -1},    // PostLoad
+    {S_OK, 1, -1},         // StartBPTRun
+    {S_OK, 0, -1},         // EndBPTRun
+    {S_OK, 0, 1},          // StartBCRecord
+    {S_OK, -1, 0},         // StopBCRecord
+    {kDepends, -1, 1},     // StartBCReplay: S_OK outside a process run
+    {S_OK, -1, 0},         // StopBCReplay
+};
+static_assert(sizeof kEventRules / sizeof kEventRules[0] == kRunEvents, "one rule per run event");
+static_assert(static_cast<uint32_t>(RunEvent::StopBCReplay) + 1 == kRunEvents, "the run events come first");
+
+}  // namespace
+
+std::string CStressHost::PlayEvent(RunEvent event, IDataObj* data) {
+  const EventRule& rule = kEventRules[static_cast<uint32_t>(event)];
+  HRESULT expected = rule.result;
+  if (event == RunEvent::StartIteration && (m_expectBC || m_expectBPT)) expected = S_OK;
+  if (event == RunEvent::StartBCReplay && !m_expectBPT) expected = S_OK;
+  const HRESULT hr = DeliverRunEvent(m_unknown, event, data);
+  if (rule.bpt >= 0) m_expectBPT = rule.bpt;
+  if (rule.bc >= 0) m_expectBC = rule.bc;
+  if (expected != kDepends && hr != expected) {
+    return std::string(RunEventName(event)) + " answered " + std::to_string(hr) + " instead of " +
+           std::to_string(expected);
   }
   if (m_addin->IsBPTRun() != m_expectBPT || m_addin->IsBCActive() != m_expectBC) {
-    return "event " + std::to_string(static_cast<unsigned>(kind)) + " left the run flags wrong";
+    return std::string(RunEventName(event)) + " left the run flags wrong";
   }
   return std::string();
 }

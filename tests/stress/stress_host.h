@@ -28,6 +28,7 @@
 #include "host/run_mode_provider.h"
 #include "host/test_settings.h"
 #include "tests/stress/scenario.h"
+#include "velmora-host/run_event.h"
 
 namespace velmora_stress {
 
@@ -85,7 +86,7 @@ class CStressHost {
   void ApplyFailure(const Failure& failure);
   CHostCallRecorder* FailingObject(uint32_t index);
   IDataObj* DataFor(uint32_t which);
-  std::string PlayEvent(StepKind kind, IDataObj* data);
+  std::string PlayEvent(RunEvent event, IDataObj* data);
 
   const Scenario& m_scenario;
   std::shared_ptr<CHostCallLog> m_log = CHostCallLog::Create();
@@ -106,8 +107,7 @@ class CStressHost {
   std::unique_ptr<CHostLauncherClass> m_launcherClass;
   // Released first, while every host object still stands.
   ATL::CComPtr<ATL::CComObject<CVelmoraObj>> m_addin;
-  ATL::CComPtr<IStartupClient3> m_startup;
-  ATL::CComPtr<IBCStartupClnt> m_bc;
+  ATL::CComPtr<IUnknown> m_unknown;
   ATL::CComPtr<IVelmoraHooks> m_hooks;
   // The two run flags as the events must leave them.
   BOOL m_expectBPT = 0;
