@@ -271,6 +271,12 @@ int main(int argc, char** argv) {
       ++delivered;
       if (delivered == kWarmUp) rssWarm = ResidentBytes();
       if (delivered % 100000 == 0) {
+        const std::string records = host.CheckRecords();
+        if (!records.empty()) {
+          std::fprintf(stderr, "soak: after %llu events: %s\n", static_cast<unsigned long long>(delivered),
+                       records.c_str());
+          status = 1;
+        }
         std::printf("soak: %7llu events, rss %.2f MiB, heap in use %.3f MiB\n",
                     static_cast<unsigned long long>(delivered), MiB(ResidentBytes()), MiB(HeapInUse()));
         std::fflush(stdout);

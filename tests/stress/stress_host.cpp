@@ -575,7 +575,22 @@ std::string CStressHost::PlayAll() {
   if (!IsReady()) return std::string();
   for (const Step& step : m_scenario.steps) {
     std::string fault = Play(step);
+    if (fault.empty()) fault = CheckRecords();
     if (!fault.empty()) return fault;
+  }
+  return std::string();
+}
+
+std::string CStressHost::CheckRecords() const {
+  // An entry is reset once per update however often the host dropped it and
+  // the add-in created it again: its name is recorded once.
+  const CHookConfigurator& config = m_addin->HookConfigurator();
+  for (const auto* names : {&config.CreatedHooksEntries(), &config.CreatedAlwaysEntries()}) {
+    for (size_t i = 0; i < names->size(); ++i) {
+      for (size_t j = i + 1; j < names->size(); ++j) {
+        if (_wcsicmp((*names)[i], (*names)[j]) == 0) return "a created entry is recorded twice";
+      }
+    }
   }
   return std::string();
 }

@@ -69,6 +69,8 @@ class CStressHost {
   std::string Play(const Step& step);
   // Plays every step of the scenario, stopping at the first fault.
   std::string PlayAll();
+  // What the add-in records must hold after any step; empty, or the fault.
+  std::string CheckRecords() const;
 
   // For the soak run, which changes the host as it goes.
   void ApplyTreeOp(const TreeOp& op);
