@@ -58,6 +58,10 @@ corpus=$root/tests/stress/corpus
 export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=4:quarantine_size_mb=32:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 mkdir -p build/fuzz/artifacts
+# The fuzzer's temporary folders (its little file system): a run ended by a
+# signal leaves its folder behind, so each campaign clears its own.
+export TMPDIR=$root/build/fuzz/tmp-$mode
+rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
 
 case $mode in
   replay)

@@ -17,5 +17,9 @@ mkdir -p build
 cmake --preset soak >/dev/null || { echo "soak: configure failed"; exit 1; }
 cmake --build --preset soak -j "${JOBS:-2}" --target velmora_soak >build/soak.build.log 2>&1 \
   || { tail -n 40 build/soak.build.log; echo "soak: build failed"; exit 1; }
+# Its temporary folder (a little file system) goes where a run ended by a
+# signal cannot leave it in /tmp.
+export TMPDIR=$root/build/soak/tmp
+rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
 build/soak/tests/stress/velmora_soak "${1:-1000000}" "${2:-1}" 2>&1 | tee build/soak/soak.log
 exit "${PIPESTATUS[0]}"

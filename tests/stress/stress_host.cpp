@@ -204,7 +204,10 @@ void RemoveSandbox() {
 }
 
 bool MakeSandbox() {
-  std::string pattern = "/tmp/velmora-stress-XXXXXX";
+  // Under TMPDIR when set: a run ended by a signal cannot remove its folder,
+  // and the scripts give each campaign a folder of its own to clear.
+  const char* temp = getenv("TMPDIR");
+  std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/velmora-stress-XXXXXX";
   if (!mkdtemp(&pattern[0])) return false;
   g_sandbox = pattern;
   std::atexit(RemoveSandbox);
