@@ -55,6 +55,12 @@ long long PeakResidentBytes() {
 // The bytes the program holds from the allocator now: unlike the resident
 // size, blind to how the allocator lays its pages out.
 long long HeapInUse() { return static_cast<long long>(mallinfo2().uordblks); }
+// What the allocator took from the system for the heap: in use, free in its
+// lists, and mapped on its own.
+long long HeapFromSystem() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<long long>(info.arena + info.hblkhd);
+}
 
 double MiB(long long bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
@@ -277,8 +283,9 @@ int main(int argc, char** argv) {
                        records.c_str());
           status = 1;
         }
-        std::printf("soak: %7llu events, rss %.2f MiB, heap in use %.3f MiB\n",
-                    static_cast<unsigned long long>(delivered), MiB(ResidentBytes()), MiB(HeapInUse()));
+        std::printf("soak: %7llu events, rss %.2f MiB, heap in use %.3f MiB of %.3f MiB\n",
+                    static_cast<unsigned long long>(delivered), MiB(ResidentBytes()), MiB(HeapInUse()),
+                    MiB(HeapFromSystem()));
         std::fflush(stdout);
       }
     }
