@@ -29,7 +29,7 @@ Value I4(int64_t n) {
   return v;
 }
 
-Value Text(const std::u16string& text, uint32_t repeat = 1) {
+Value Text(const WideString& text, uint32_t repeat = 1) {
   Value v;
   v.kind = static_cast<uint32_t>(ValueKind::Bstr);
   v.text = text;
@@ -61,8 +61,8 @@ void Options(Scenario& s, int64_t runOpt, int64_t own = 1, int64_t explorer = 0,
   s.items.push_back(ItemOf(kSpecAppDsc, I4(listed)));
 }
 
-AppRow Row(const std::u16string& app, int64_t launch, int64_t children, const std::u16string& file = u"",
-           const std::u16string& dir = u"", const std::u16string& args = u"") {
+AppRow Row(const WideString& app, int64_t launch, int64_t children, const WideString& file = OLESTR(""),
+           const WideString& dir = OLESTR(""), const WideString& args = OLESTR("")) {
   AppRow row;
   row.app = app;
   row.file = file;
@@ -120,8 +120,8 @@ const std::vector<Seed>& Seeds() {
        }},
       {"scope-chosen-rows", [](Scenario& s) {
          Options(s, 2);
-         s.rows = {Row(u"tool.exe -x", 0, 1), Row(u"\"C:\\apps\\editor.exe\" a.txt", 0, 1, u"velmora_absent_doc.exe"),
-                   Row(u"C:\\Program Files\\App\\app.exe", 0, 0, u"", u"C:\\work", u"/q")};
+         s.rows = {Row(OLESTR("tool.exe -x"), 0, 1), Row(OLESTR("\"C:\\apps\\editor.exe\" a.txt"), 0, 1, OLESTR("velmora_absent_doc.exe")),
+                   Row(OLESTR("C:\\Program Files\\App\\app.exe"), 0, 0, OLESTR(""), OLESTR("C:\\work"), OLESTR("/q"))};
          s.steps = {Event(RunEvent::UpdateDataObject), Event(RunEvent::UpdateDataObject)};
        }},
       {"scope-explorer-only", [](Scenario& s) {
@@ -134,21 +134,21 @@ const std::vector<Seed>& Seeds() {
        }},
       {"launch-marked-rows", [](Scenario& s) {
          Options(s, 2, 0);
-         s.rows = {Row(u"velmora_no_such_program.exe", 1, 0), Row(u"My Computer", 1, 0),
-                   Row(u"C:\\Documents and Settings\\u\\My Documents", 1, 0), Row(u"Control Panel\\Printers", 1, 0),
-                   Row(u"notes.vlmtest", 1, 0, u"", u"C:\\missing folder", u"-a -b")};
+         s.rows = {Row(OLESTR("velmora_no_such_program.exe"), 1, 0), Row(OLESTR("My Computer"), 1, 0),
+                   Row(OLESTR("C:\\Documents and Settings\\u\\My Documents"), 1, 0), Row(OLESTR("Control Panel\\Printers"), 1, 0),
+                   Row(OLESTR("notes.vlmtest"), 1, 0, OLESTR(""), OLESTR("C:\\missing folder"), OLESTR("-a -b"))};
          s.steps = {Event(RunEvent::StartRecord), Event(RunEvent::StartIteration), Event(RunEvent::StartReplay)};
        }},
       {"launch-rows-change-between-runs", [](Scenario& s) {
          Options(s, 2, 0);
-         s.rows = {Row(u"a.exe", 1, 0), Row(u"b.exe", 1, 0)};
+         s.rows = {Row(OLESTR("a.exe"), 1, 0), Row(OLESTR("b.exe"), 1, 0)};
          Step change = Change(HostChange::ChangeItem);
-         change.item = ItemOf(kAppsList, List(ArrayElements::Variant, {{0, 2}, {0, 1}}, {Text(u"unused"), Text(u"c.exe")}));
+         change.item = ItemOf(kAppsList, List(ArrayElements::Variant, {{0, 2}, {0, 1}}, {Text(OLESTR("unused")), Text(OLESTR("c.exe"))}));
          s.steps = {Event(RunEvent::StartRecord), change, Event(RunEvent::StartRecord)};
        }},
       {"bc-replay-in-bpt-run", [](Scenario& s) {
          Options(s, 2);
-         s.rows = {Row(u"bc.exe", 0, 1)};
+         s.rows = {Row(OLESTR("bc.exe"), 0, 1)};
          s.steps = {Event(RunEvent::StartBPTRun),   Event(RunEvent::StartBCReplay), Event(RunEvent::UpdateDataObject),
                     Event(RunEvent::StopBCReplay),  Event(RunEvent::StartBCReplay), Event(RunEvent::StartIteration),
                     Event(RunEvent::EndBPTRun),     Event(RunEvent::UpdateDataObject)};
@@ -174,7 +174,7 @@ const std::vector<Seed>& Seeds() {
          web.nameIndex = 0;
          AddIn odd;
          odd.nameIndex = 4;
-         odd.name = u"Web ";
+         odd.name = OLESTR("Web ");
          AddIn empty;
          empty.form = 1;
          s.addIns = {web, odd, empty};
@@ -183,7 +183,7 @@ const std::vector<Seed>& Seeds() {
       {"restricted-run-mode", [](Scenario& s) {
          Options(s, 2);
          s.runMode = 1;
-         s.rows = {Row(u"tool.exe", 0, 1)};
+         s.rows = {Row(OLESTR("tool.exe"), 0, 1)};
          s.steps = {Event(RunEvent::UpdateDataObject)};
        }},
       {"tree-bare-and-failing", [](Scenario& s) {
@@ -194,7 +194,7 @@ const std::vector<Seed>& Seeds() {
        }},
       {"hooks-write-fails-midway", [](Scenario& s) {
          Options(s, 2);
-         s.rows = {Row(u"a.exe", 0, 1), Row(u"b.exe", 0, 0)};
+         s.rows = {Row(OLESTR("a.exe"), 0, 1), Row(OLESTR("b.exe"), 0, 0)};
          Step fail = Change(HostChange::AddFailure);
          fail.failure = FailureOf(1, HostOperation::SetNodeValue, 2, true);
          s.steps = {Event(RunEvent::UpdateDataObject), fail, Event(RunEvent::UpdateDataObject),
@@ -203,18 +203,18 @@ const std::vector<Seed>& Seeds() {
       {"odd-lists", [](Scenario& s) {
          Options(s, 2);
          s.items.push_back(ItemOf(kAppsList, List(ArrayElements::Variant, {{-1, 2}, {3, 2}},
-                                                  {Text(u"x"), Text(u"a.exe"), Of(ValueKind::Null), Of(ValueKind::Empty)})));
-         s.items.push_back(ItemOf(kLnchList, List(ArrayElements::Bstr, {{0, 2}}, {Text(u"1"), Text(u"-1")})));
+                                                  {Text(OLESTR("x")), Text(OLESTR("a.exe")), Of(ValueKind::Null), Of(ValueKind::Empty)})));
+         s.items.push_back(ItemOf(kLnchList, List(ArrayElements::Bstr, {{0, 2}}, {Text(OLESTR("1")), Text(OLESTR("-1"))})));
          s.items.push_back(ItemOf(kFilesList, List(ArrayElements::I4, {{1, 1}, {0, 2}, {2, 1}}, {I4(7), I4(8)})));
          s.steps = {Event(RunEvent::UpdateDataObject), Event(RunEvent::StartRecord)};
        }},
       {"long-and-numeric-strings", [](Scenario& s) {
-         s.items = {ItemOf(kRunOpt, Text(u"2")), ItemOf(kOvDsc, Text(u"1")), ItemOf(kSpecAppDsc, Text(u" 1"))};
-         s.rows = {Row(u"C:\\very\\long\\path\\", 1, 1)};
-         s.rows[0].children = Text(u"1");
+         s.items = {ItemOf(kRunOpt, Text(OLESTR("2"))), ItemOf(kOvDsc, Text(OLESTR("1"))), ItemOf(kSpecAppDsc, Text(OLESTR(" 1")))};
+         s.rows = {Row(OLESTR("C:\\very\\long\\path\\"), 1, 1)};
+         s.rows[0].children = Text(OLESTR("1"));
          Step longer = Change(HostChange::ChangeItem);
          longer.item = ItemOf(kAppsList, List(ArrayElements::Variant, {{0, 2}, {0, 1}},
-                                              {Text(u"unused"), Text(u"\\long\\folder", 2000)}));
+                                              {Text(OLESTR("unused")), Text(OLESTR("\\long\\folder"), 2000)}));
          s.steps = {Event(RunEvent::UpdateDataObject), longer, Event(RunEvent::UpdateDataObject),
                     Event(RunEvent::StartRecord)};
        }},
@@ -244,22 +244,22 @@ const std::vector<Seed>& Seeds() {
        }},
       {"example-record-launch", [](Scenario& s) {
          Options(s, 2, 1, 0, 1);
-         s.rows = {Row(u"\"C:\\apps\\velmora_target_program.exe\" --linger 30", 1, 0)};
+         s.rows = {Row(OLESTR("\"C:\\apps\\velmora_target_program.exe\" --linger 30"), 1, 0)};
          s.steps = {Event(RunEvent::StartRecord), Event(RunEvent::UpdateDataObject)};
        }},
       {"example-restricted-run-mode", [](Scenario& s) {
          Options(s, 1, 1, 1, 1);
          s.runMode = 1;
-         s.rows = {Row(u"\"C:\\apps\\velmora_target_program.exe\" --linger 30", 0, 0)};
+         s.rows = {Row(OLESTR("\"C:\\apps\\velmora_target_program.exe\" --linger 30"), 0, 0)};
          s.steps = {Event(RunEvent::UpdateDataObject)};
        }},
       {"example-business-process", [](Scenario& s) {
          s.items = {ItemOf(kRunOpt, I4(2)), ItemOf(kOvDsc, I4(0)), ItemOf(kSpecAppDsc, I4(0))};
-         s.locator = {{u"bin\\orders.exe", u"C:\\apps\\orders.exe"}};
-         s.rows = {Row(u"", 0, 1, u"bin\\orders.exe")};
+         s.locator = {{OLESTR("bin\\orders.exe"), OLESTR("C:\\apps\\orders.exe")}};
+         s.rows = {Row(OLESTR(""), 0, 1, OLESTR("bin\\orders.exe"))};
          Step second = Change(HostChange::ChangeItem);
          second.item = ItemOf(kFilesList, List(ArrayElements::Variant, {{0, 2}, {0, 1}},
-                                               {Text(u"unused"), Text(u"C:\\apps\\stock.exe")}));
+                                               {Text(OLESTR("unused")), Text(OLESTR("C:\\apps\\stock.exe"))}));
          s.steps = {Event(RunEvent::StartBPTRun), Event(RunEvent::StartBCReplay), Event(RunEvent::StopBCReplay),
                     second, Event(RunEvent::StartBCReplay), Event(RunEvent::UpdateDataObject),
                     Event(RunEvent::StopBCReplay)};

@@ -13,8 +13,9 @@
 #ifndef VELMORA_TESTS_STRESS_SCENARIO_H
 #define VELMORA_TESTS_STRESS_SCENARIO_H
 
+#include <wide_string.h>
+
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace velmora_stress {
@@ -55,7 +56,7 @@ struct Bound {
 struct Value {
   uint32_t kind = 0;  // ValueKind
   int64_t number = 0;
-  std::u16string text;
+  WideString text;
   uint32_t repeat = 1;  // text repeated this often (at least once)
   uint32_t elements = 0;  // ArrayElements
   std::vector<Bound> bounds;  // one to three dimensions
@@ -65,12 +66,12 @@ struct Value {
 // A data object item: a name from kItemNames or, past its end, `name`.
 struct Item {
   uint32_t nameIndex = 0;
-  std::u16string name;
+  WideString name;
   Value value;
 };
 
 struct AppRow {
-  std::u16string app, file, dir, args;
+  WideString app, file, dir, args;
   Value launch, children;
 };
 
@@ -93,7 +94,7 @@ struct TreeOp {
   uint32_t kind = 0;  // TreeOpKind
   uint32_t node = 0;
   uint32_t nameIndex = 0;  // a child or value name from kTreeNames, past its end `name`
-  std::u16string name;
+  WideString name;
   uint32_t answer = 0;  // HostNodeAnswer for AnswerGetNode
   Value value;
 };
@@ -103,7 +104,7 @@ enum class RackAnswer : uint32_t { Right, Absent, WrongObject, NullObject, Count
 
 struct AddIn {
   uint32_t nameIndex = 0;  // kAddInNames, past its end `name`
-  std::u16string name;
+  WideString name;
   uint32_t form = 0;  // 0 listed, 1 null element, 2 null name, 3 no IAddinObject, 4 get_Name fails
 };
 
@@ -116,7 +117,7 @@ struct Failure {
 };
 
 struct Mapping {
-  std::u16string path, located;
+  WideString path, located;
 };
 
 // A step is one of the host's sixteen run events, by its RunEvent value
@@ -168,7 +169,7 @@ struct Scenario {
 
 // One description of a scenario's bytes for both directions. Io offers
 //   Int(uint32_t&, max), Int64(int64_t&, min, max), Flag(bool&),
-//   Text(std::u16string&), Count(size, max) -> size
+//   Text(WideString&), Count(size, max) -> size
 // (the reader fills the references and returns the count it read; the
 // writer reads them and returns the size it was given).
 template <class Io>

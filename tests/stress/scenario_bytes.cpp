@@ -8,7 +8,7 @@ namespace velmora_stress {
 
 namespace {
 
-const char16_t kUpperUnits[] = {
+const WCHAR kUpperUnits[] = {
     0xD800, 0xDBFF, 0xDC00, 0xDFFF,  // lone surrogates
     0xFFFE, 0xFFFF, 0xFEFF, 0xFFFD,  // non-characters, byte order mark, replacement
     0x00DF, 0x0130, 0x0131, 0x212A,  // case mappings that change length or script
@@ -19,15 +19,15 @@ const char16_t kUpperUnits[] = {
 
 }  // namespace
 
-char16_t UnitOfByte(uint8_t byte) {
+WCHAR UnitOfByte(uint8_t byte) {
   if (byte < 0x80) return byte;
   const size_t index = byte - 0x80u;
   const size_t special = sizeof kUpperUnits / sizeof kUpperUnits[0];
   if (index < special) return kUpperUnits[index];
-  return static_cast<char16_t>(0x0100 + index);
+  return static_cast<WCHAR>(0x0100 + index);
 }
 
-bool ByteOfUnit(char16_t unit, uint8_t* byte) {
+bool ByteOfUnit(WCHAR unit, uint8_t* byte) {
   for (unsigned candidate = 0; candidate < 256; ++candidate) {
     if (UnitOfByte(static_cast<uint8_t>(candidate)) == unit) {
       *byte = static_cast<uint8_t>(candidate);
@@ -44,10 +44,10 @@ void ScenarioWriter::Number(uint64_t offset, uint64_t, uint64_t range, unsigned 
   for (unsigned i = count; i > 0; --i) m_back.push_back(static_cast<uint8_t>(offset >> (8 * (i - 1))));
 }
 
-void ScenarioWriter::Text(std::u16string& text) {
+void ScenarioWriter::Text(WideString& text) {
   if (text.size() > kMaxText) m_faithful = false;
   size_t written = 0;
-  for (char16_t unit : text) {
+  for (WCHAR unit : text) {
     if (written == kMaxText) break;
     uint8_t byte = '?';
     if (!ByteOfUnit(unit, &byte)) m_faithful = false;

@@ -19,9 +19,9 @@ namespace velmora_stress {
 // A text byte's UTF-16 unit: ASCII as it is (NUL included), the upper half
 // units that break careless code (lone surrogates, non-characters, letters
 // whose case mapping changes their length, wide and combining characters).
-char16_t UnitOfByte(uint8_t byte);
+WCHAR UnitOfByte(uint8_t byte);
 // The byte of a unit UnitOfByte makes; false for any other unit.
-bool ByteOfUnit(char16_t unit, uint8_t* byte);
+bool ByteOfUnit(WCHAR unit, uint8_t* byte);
 
 class ScenarioWriter {
  public:
@@ -30,7 +30,7 @@ class ScenarioWriter {
     Number(static_cast<uint64_t>(value) - static_cast<uint64_t>(min), 0, static_cast<uint64_t>(max) - static_cast<uint64_t>(min), 64);
   }
   void Flag(bool& value) { m_back.push_back(value ? 1 : 0); }
-  void Text(std::u16string& text);
+  void Text(WideString& text);
   uint32_t Count(uint32_t size, uint32_t max) {
     uint32_t value = size;
     Int(value, max);

@@ -20,7 +20,7 @@ class ScenarioReader {
   void Int(uint32_t& value, uint32_t max) { value = m_data.ConsumeIntegralInRange<uint32_t>(0, max); }
   void Int64(int64_t& value, int64_t min, int64_t max) { value = m_data.ConsumeIntegralInRange<int64_t>(min, max); }
   void Flag(bool& value) { value = m_data.ConsumeBool(); }
-  void Text(std::u16string& text) {
+  void Text(WideString& text) {
     const std::string bytes = m_data.ConsumeRandomLengthString(kMaxText);
     text.clear();
     for (char c : bytes) text.push_back(UnitOfByte(static_cast<uint8_t>(c)));

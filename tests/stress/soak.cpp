@@ -74,7 +74,7 @@ Value I4(int64_t n) {
   return v;
 }
 
-Value Text(const std::u16string& text) {
+Value Text(const WideString& text) {
   Value v;
   v.kind = static_cast<uint32_t>(ValueKind::Bstr);
   v.text = text;
@@ -88,7 +88,7 @@ Value HostList(const std::vector<Value>& cells) {
   v.elements = static_cast<uint32_t>(ArrayElements::Variant);
   v.bounds = {{0, 2}, {0, static_cast<uint32_t>(cells.size())}};
   for (const Value& cell : cells) {
-    v.cells.push_back(Text(u"unused"));
+    v.cells.push_back(Text(OLESTR("unused")));
     v.cells.push_back(cell);
   }
   return v;
@@ -110,7 +110,7 @@ class Soak {
     s.items = {ItemOf(kRunOpt, I4(2)), ItemOf(kOvDsc, I4(1)), ItemOf(kExplDsc, I4(0)), ItemOf(kSpecAppDsc, I4(1))};
     AddIn web;
     s.addIns = {web};
-    s.locator = {{u"bin\\tool.exe", u"C:\\apps\\tool.exe"}};
+    s.locator = {{OLESTR("bin\\tool.exe"), OLESTR("C:\\apps\\tool.exe")}};
     return s;
   }
 
@@ -129,7 +129,7 @@ class Soak {
         return host.Play(step);
       }
       // Mostly numbers in range, now and then a number written as text.
-      host.ApplyItem(ItemOf(name, form == 1 ? Text(u"2") : I4(name == kRunOpt ? Below(4) : Below(2))));
+      host.ApplyItem(ItemOf(name, form == 1 ? Text(OLESTR("2")) : I4(name == kRunOpt ? Below(4) : Below(2))));
       return std::string();
     }
     if (roll < 35) {
@@ -186,19 +186,19 @@ class Soak {
 
   // The application list replaced by one to six rows from a pool.
   void ChangeList(CStressHost& host) {
-    static const char16_t* const kApps[] = {
-        u"tool.exe -x",       u"C:\\apps\\tool.exe",   u"\"C:\\Program Files\\App\\app.exe\" /q",
-        u"notes.vlmtest",     u"iexplore.exe",         u"velmora_no_such_program.exe",
-        u"My Computer",       u"Control Panel",        u"C:\\Documents and Settings\\u\\My Documents",
-        u"bin\\tool.exe",
+    static const WCHAR* const kApps[] = {
+        OLESTR("tool.exe -x"),       OLESTR("C:\\apps\\tool.exe"),   OLESTR("\"C:\\Program Files\\App\\app.exe\" /q"),
+        OLESTR("notes.vlmtest"),     OLESTR("iexplore.exe"),         OLESTR("velmora_no_such_program.exe"),
+        OLESTR("My Computer"),       OLESTR("Control Panel"),        OLESTR("C:\\Documents and Settings\\u\\My Documents"),
+        OLESTR("bin\\tool.exe"),
     };
     const uint32_t rows = 1 + Below(6);
     std::vector<Value> files, dirs, args, apps, launch, children;
     for (uint32_t r = 0; r < rows; ++r) {
       apps.push_back(Text(kApps[Below(sizeof kApps / sizeof kApps[0])]));
-      files.push_back(Text(Below(3) == 0 ? u"bin\\tool.exe" : u""));
-      dirs.push_back(Text(Below(3) == 0 ? u"C:\\work" : u""));
-      args.push_back(Text(Below(2) == 0 ? u"-a \"b c\"" : u""));
+      files.push_back(Text(Below(3) == 0 ? OLESTR("bin\\tool.exe") : OLESTR("")));
+      dirs.push_back(Text(Below(3) == 0 ? OLESTR("C:\\work") : OLESTR("")));
+      args.push_back(Text(Below(2) == 0 ? OLESTR("-a \"b c\"") : OLESTR("")));
       launch.push_back(I4(Below(2)));
       children.push_back(I4(Below(2)));
     }
@@ -313,9 +313,9 @@ int main(int argc, char** argv) {
     if (refsAfter != refsBefore) {
       std::fprintf(stderr, "soak: reference counts of the host's objects changed:");
       for (size_t i = 0; i < refsBefore.size(); ++i) {
-        std::fprintf(stderr, " %u->%u", static_cast<unsigned>(refsBefore[i]), static_cast<unsigned>(refsAfter[i]));
+        std::fprintf(stderr, " %u->%OLESTR(", static_cast<unsigned>(refsBefore[i]), static_cast<unsigned>(refsAfter[i]));
       }
-      std::fprintf(stderr, "\n");
+      std::fprintf(stderr, ")\n");
       status = 1;
     }
   }

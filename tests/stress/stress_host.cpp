@@ -113,8 +113,8 @@ const uint32_t kOperationCount = static_cast<uint32_t>(HostOperation::SetRack) +
 // Long strings stop here: far beyond any path, well within a BSTR.
 const size_t kMaxTextUnits = 70000;
 
-std::u16string TextOf(const Value& value) {
-  std::u16string text;
+WideString TextOf(const Value& value) {
+  WideString text;
   for (uint32_t i = 0; i < value.repeat && text.size() < kMaxTextUnits; ++i) text += value.text;
   if (text.size() > kMaxTextUnits) text.resize(kMaxTextUnits);
   return text;
@@ -158,7 +158,7 @@ ATL::CComVariant BuildArray(const Value& value, IDispatch* other, IUnknown* othe
       hr = ::SafeArrayPutElement(array, indices.data(), built.AsInput());
     } else if (element == VT_BSTR) {
       if (cell.kind != static_cast<uint32_t>(ValueKind::Bstr)) continue;  // a null cell
-      const std::u16string text = TextOf(cell);
+      const WideString text = TextOf(cell);
       ATL::CComBSTR bstr(static_cast<int>(text.size()), text.data());
       hr = ::SafeArrayPutElement(array, indices.data(), static_cast<BSTR>(bstr));
     } else {
@@ -177,7 +177,7 @@ ATL::CComPtr<CHostOptionsNode> NodeAt(const ATL::CComPtr<CHostOptionsNode>& root
   return root->Find(kNodePaths[index % (sizeof kNodePaths / sizeof kNodePaths[0])]);
 }
 
-const OLECHAR* TreeName(uint32_t index, const std::u16string& own) {
+const OLECHAR* TreeName(uint32_t index, const WideString& own) {
   if (index >= kTreeNameCount) return own.c_str();
   return kTreeNames[index] ? kTreeNames[index] : g_ownProcess.c_str();
 }
@@ -212,8 +212,8 @@ bool MakeSandbox() {
   g_sandbox = pattern;
   std::atexit(RemoveSandbox);
   const char* const folders[] = {"/windows", "/windows/system32", "/apps", "/work", "/Program Files",
-                                 "/Program Files/App", "/Documents and Settings", "/Documents and Settings/u",
-                                 "/Documents and Settings/u/My Documents"};
+                                 "/Program Files/App", "/Documents and Settings", "/Documents and Settings/OLESTR(",
+                                 ")/Documents and Settings/u/My Documents"};
   for (const char* folder : folders) {
     if (mkdir((g_sandbox + folder).c_str(), 0700) != 0) return false;
   }
@@ -306,7 +306,7 @@ ATL::CComVariant BuildValue(const Value& value, IDispatch* other, IUnknown* othe
       return v;
     }
     case ValueKind::Bstr: {
-      const std::u16string text = TextOf(value);
+      const WideString text = TextOf(value);
       ATL::CComVariant v = Owned(VT_BSTR);
       v.bstrVal = ::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
       return v;
