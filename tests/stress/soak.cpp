@@ -313,9 +313,9 @@ int main(int argc, char** argv) {
     if (refsAfter != refsBefore) {
       std::fprintf(stderr, "soak: reference counts of the host's objects changed:");
       for (size_t i = 0; i < refsBefore.size(); ++i) {
-        std::fprintf(stderr, " %u->%OLESTR(", static_cast<unsigned>(refsBefore[i]), static_cast<unsigned>(refsAfter[i]));
+        std::fprintf(stderr, " %u->%u", static_cast<unsigned>(refsBefore[i]), static_cast<unsigned>(refsAfter[i]));
       }
-      std::fprintf(stderr, ")\n");
+      std::fprintf(stderr, "\n");
       status = 1;
     }
   }

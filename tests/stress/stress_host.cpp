@@ -212,8 +212,8 @@ bool MakeSandbox() {
   g_sandbox = pattern;
   std::atexit(RemoveSandbox);
   const char* const folders[] = {"/windows", "/windows/system32", "/apps", "/work", "/Program Files",
-                                 "/Program Files/App", "/Documents and Settings", "/Documents and Settings/OLESTR(",
-                                 ")/Documents and Settings/u/My Documents"};
+                                 "/Program Files/App", "/Documents and Settings", "/Documents and Settings/u",
+                                 "/Documents and Settings/u/My Documents"};
   for (const char* folder : folders) {
     if (mkdir((g_sandbox + folder).c_str(), 0700) != 0) return false;
   }
