@@ -149,6 +149,31 @@ const std::vector<HostOperation>& CHostCallLog::WriteOperations() {
   return writes;
 }
 
+void CHostCallLog::StartCounting() {
+  m_counting = true;
+  m_counted = 0;
+  m_faultMet = false;
+}
+
+void CHostCallLog::StopCounting() {
+  m_counting = false;
+  m_faultIndex.reset();
+}
+
+void CHostCallLog::PlanFault(size_t index, CHostCallFault fault) {
+  m_faultIndex = index;
+  m_fault = fault;
+  m_faultMet = false;
+}
+
+std::optional<CHostCallFault> CHostCallLog::CountCall() {
+  if (!m_counting) return std::nullopt;
+  const size_t index = m_counted++;
+  if (!m_faultIndex || *m_faultIndex != index) return std::nullopt;
+  m_faultMet = true;
+  return m_fault;
+}
+
 std::vector<std::string> CHostCallLog::TextsOf(const std::vector<CHostCall>& calls) {
   std::vector<std::string> texts;
   for (const CHostCall& call : calls) texts.push_back(call.Text());

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "host/data_obj.h"
+
 CHostCallRecorder::CHostCallRecorder(std::string object, std::shared_ptr<CHostCallLog> log, HostNameMatch match)
     : m_object(std::move(object)), m_log(log ? std::move(log) : CHostCallLog::Create()), m_failures(match) {}
 
@@ -20,4 +22,25 @@ HRESULT CHostCallRecorder::Finish(CHostCall& call, HRESULT hr) const {
   call.hr = hr;
   m_log->Record(std::move(call));
   return hr;
+}
+
+std::optional<HRESULT> CHostCallRecorder::Injected(HostOperation operation, const WideString& key, VARIANT* answer) {
+  if (std::optional<CHostCallFault> fault = m_log->CountCall()) {
+    switch (fault->kind) {
+      case HostFaultKind::Fail:
+        return fault->hr;
+      case HostFaultKind::Nothing:
+        return S_OK;
+      case HostFaultKind::OtherType:
+        if (!answer) break;
+        // An object where a number, a string, a list or a node was wanted:
+        // a caller that does not clear what it was handed leaks a host
+        // object, which every build counts.
+        ::VariantInit(answer);
+        answer->vt = VT_UNKNOWN;
+        answer->punkVal = static_cast<IDataObj*>(CHostDataObj::Create().Detach());
+        return S_OK;
+    }
+  }
+  return m_failures.Take(operation, key);
 }

@@ -43,10 +43,11 @@ class CHostCallRecorder {
 
   // A record of a call of this object, arguments still to be filled in.
   CHostCall NewCall(HostOperation operation) const;
-  // The result planned for this call, if one is; it replaces the call.
-  std::optional<HRESULT> Injected(HostOperation operation, const WideString& key) {
-    return m_failures.Take(operation, key);
-  }
+  // The result planned for this call, if one is; it replaces the call. The
+  // call is counted in the log (CHostCallLog::PlanFault); a fault planned
+  // for it comes first. A call that hands back a VARIANT passes it as
+  // `answer`, where a planned OtherType fault puts its value.
+  std::optional<HRESULT> Injected(HostOperation operation, const WideString& key, VARIANT* answer = nullptr);
   // Completes the record with hr, logs it and returns hr.
   HRESULT Finish(CHostCall& call, HRESULT hr) const;
 
