@@ -41,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "kernel32/call_faults.h"
 #include "kernel32/command_line.h"
 #include "kernel32/kernel_objects.h"
 #include "kernel32/paths.h"
@@ -321,6 +322,7 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSE
   if (!lpStartupInfo || !lpProcessInformation) return Fail(ERROR_INVALID_PARAMETER);
   if (lpApplicationName || lpEnvironment) return Fail(ERROR_INVALID_PARAMETER);
   if (!lpCommandLine || !*lpCommandLine) return Fail(ERROR_INVALID_PARAMETER);
+  if (auto fault = CountCall(platform_testing::FaultedCall::CreateProcess)) return Fail(fault->error);
 
   const std::u16string commandLine = lpCommandLine;
   std::string program;
@@ -368,6 +370,7 @@ BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode) {
   std::shared_ptr<ProcessObject> process = std::dynamic_pointer_cast<ProcessObject>(FindHandle(hProcess));
   if (!process) return Fail(ERROR_INVALID_HANDLE);
   if (!lpExitCode) return Fail(ERROR_INVALID_PARAMETER);
+  if (auto fault = CountCall(platform_testing::FaultedCall::GetExitCodeProcess)) return Fail(fault->error);
   process->Exited(lpExitCode);
   return TRUE;
 }

@@ -26,6 +26,7 @@
 
 #include <velmora_platform/platform_testing.h>
 
+#include "kernel32/call_faults.h"
 #include "kernel32/paths.h"
 #include "shell32/locate.h"
 #include "shell32/namespace.h"
@@ -101,6 +102,12 @@ BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW* pExecInfo) {
   }
   SHELLEXECUTEINFOW* info = pExecInfo;
   if (info->fMask & SEE_MASK_NOCLOSEPROCESS) info->hProcess = nullptr;
+  if (auto fault = platform_internal::CountCall(platform_testing::FaultedCall::ShellExecuteEx)) {
+    if (!fault->succeedEmpty) return Fail(info, fault->code, fault->error);
+    // A program already running took the request over: nothing to hand back.
+    info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(33));
+    return TRUE;
+  }
 
   platform_testing::ShellExecuteRequest request;
   request.mask = info->fMask;
