@@ -160,11 +160,15 @@ class CHostCallLog {
   void StartCounting();
   void StopCounting();
   void PlanFault(size_t index, CHostCallFault fault);
-  size_t CountedCalls() const { return m_counted; }
-  // Whether the planned fault has been met.
+  size_t CountedCalls() const { return m_counted.size(); }
+  // The operation of each counted call, in order.
+  const std::vector<HostOperation>& CountedOperations() const { return m_counted; }
+  // Whether the planned fault has been met, and the record of the call
+  // that met it once that call has ended.
   bool FaultMet() const { return m_faultMet; }
+  const std::optional<CHostCall>& FaultedCall() const { return m_faultedCall; }
   // Counts one call; the fault planned for it, if any.
-  std::optional<CHostCallFault> CountCall();
+  std::optional<CHostCallFault> CountCall(HostOperation operation);
 
  private:
   std::vector<CHostCall> Select(const std::function<bool(const CHostCall&)>& selected) const;
@@ -173,10 +177,12 @@ class CHostCallLog {
 
   std::vector<CHostCall> m_calls;
   bool m_counting = false;
-  size_t m_counted = 0;
+  std::vector<HostOperation> m_counted;
   std::optional<size_t> m_faultIndex;
   CHostCallFault m_fault;
   bool m_faultMet = false;
+  bool m_faultedCallPending = false;
+  std::optional<CHostCall> m_faultedCall;
 };
 
 #endif  // VELMORA_HOST_CALL_LOG_H

@@ -25,7 +25,7 @@ HRESULT CHostCallRecorder::Finish(CHostCall& call, HRESULT hr) const {
 }
 
 std::optional<HRESULT> CHostCallRecorder::Injected(HostOperation operation, const WideString& key, VARIANT* answer) {
-  if (std::optional<CHostCallFault> fault = m_log->CountCall()) {
+  if (std::optional<CHostCallFault> fault = m_log->CountCall(operation)) {
     switch (fault->kind) {
       case HostFaultKind::Fail:
         return fault->hr;
