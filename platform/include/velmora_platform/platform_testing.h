@@ -93,6 +93,13 @@ void PlanCallFault(ULONG index, const CallFault& fault);
 std::vector<FaultedCall> CountedCalls();
 bool CallFaultMet();
 
+// Allocation faults: while counting, every allocation of a BSTR and of a
+// SAFEARRAY's descriptor or data (and so of every VARIANT copy that makes
+// one) is counted from 0; the one counted `failAt` fails as out of memory
+// (a negative failAt: none). StopCountingAllocations returns the count.
+void StartCountingAllocations(LONG failAt);
+ULONG StopCountingAllocations();
+
 }  // namespace platform_testing
 
 #endif  // VELMORA_PLATFORM_TESTING_H

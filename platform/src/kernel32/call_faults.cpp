@@ -11,6 +11,9 @@ struct CallFaults {
   std::optional<ULONG> plannedIndex;
   platform_testing::CallFault planned;
   bool met = false;
+  bool countingAllocations = false;
+  ULONG allocations = 0;
+  LONG failAllocation = -1;
 };
 
 CallFaults& Faults() {
@@ -31,6 +34,14 @@ std::optional<platform_testing::CallFault> CountCall(platform_testing::FaultedCa
   if (!faults.plannedIndex || *faults.plannedIndex != index) return std::nullopt;
   faults.met = true;
   return faults.planned;
+}
+
+bool AllocationAllowed() {
+  CallFaults& faults = Faults();
+  std::lock_guard<std::mutex> guard(faults.lock);
+  if (!faults.countingAllocations) return true;
+  const ULONG index = faults.allocations++;
+  return faults.failAllocation < 0 || index != static_cast<ULONG>(faults.failAllocation);
 }
 
 }  // namespace platform_internal
@@ -70,6 +81,22 @@ bool CallFaultMet() {
   CallFaults& faults = Faults();
   std::lock_guard<std::mutex> guard(faults.lock);
   return faults.met;
+}
+
+void StartCountingAllocations(LONG failAt) {
+  CallFaults& faults = Faults();
+  std::lock_guard<std::mutex> guard(faults.lock);
+  faults.countingAllocations = true;
+  faults.allocations = 0;
+  faults.failAllocation = failAt;
+}
+
+ULONG StopCountingAllocations() {
+  CallFaults& faults = Faults();
+  std::lock_guard<std::mutex> guard(faults.lock);
+  faults.countingAllocations = false;
+  faults.failAllocation = -1;
+  return faults.allocations;
 }
 
 }  // namespace platform_testing

@@ -11,6 +11,8 @@
 namespace platform_internal {
 
 std::optional<platform_testing::CallFault> CountCall(platform_testing::FaultedCall call);
+// Counts one allocation; false when it is the one to fail.
+bool AllocationAllowed();
 
 }  // namespace platform_internal
 
