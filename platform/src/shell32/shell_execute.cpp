@@ -21,6 +21,7 @@
 
 #include <deque>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -93,9 +94,24 @@ bool IsParsingName(const std::u16string& name) { return name.size() > 2 && name[
 
 std::u16string VerbOf(LPCWSTR verb) { return verb && *verb ? std::u16string(verb) : std::u16string(u"open"); }
 
+BOOL ShellExecuteExBody(SHELLEXECUTEINFOW* pExecInfo);
+
 }  // namespace
 
+// A Windows function fails instead of throwing: out of memory is the shell's
+// SE_ERR_OOM.
 BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW* pExecInfo) {
+  try {
+    return ShellExecuteExBody(pExecInfo);
+  } catch (const std::bad_alloc&) {
+    if (!pExecInfo) return FALSE;
+    return Fail(pExecInfo, SE_ERR_OOM, ERROR_NOT_ENOUGH_MEMORY);
+  }
+}
+
+namespace {
+
+BOOL ShellExecuteExBody(SHELLEXECUTEINFOW* pExecInfo) {
   if (!pExecInfo || pExecInfo->cbSize != sizeof(SHELLEXECUTEINFOW)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -205,8 +221,14 @@ BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW* pExecInfo) {
     }
   }
 
-  request.commandLine = commandLine;
-  Record(request);
+  // The process runs: from here nothing may fail, or its handles would be
+  // lost. The request log is for tests; a record it has no memory for goes.
+  try {
+    request.commandLine = commandLine;
+    Record(request);
+  } catch (const std::bad_alloc&) {
+    // see above
+  }
   CloseHandle(process.hThread);
   if (info->fMask & SEE_MASK_NOCLOSEPROCESS) {
     info->hProcess = process.hProcess;
@@ -216,6 +238,8 @@ BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW* pExecInfo) {
   info->hInstApp = reinterpret_cast<HINSTANCE>(kStarted);
   return TRUE;
 }
+
+}  // namespace
 
 namespace platform_testing {
 
