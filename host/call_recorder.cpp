@@ -1,5 +1,6 @@
 #include "host/call_recorder.h"
 
+#include <new>
 #include <utility>
 
 #include "host/data_obj.h"
@@ -18,9 +19,13 @@ CHostCall CHostCallRecorder::NewCall(HostOperation operation) const {
   return call;
 }
 
-HRESULT CHostCallRecorder::Finish(CHostCall& call, HRESULT hr) const {
+HRESULT CHostCallRecorder::Finish(CHostCall& call, HRESULT hr) const noexcept {
   call.hr = hr;
-  m_log->Record(std::move(call));
+  try {
+    m_log->Record(std::move(call));
+  } catch (const std::bad_alloc&) {
+    // the log misses this call; see the header
+  }
   return hr;
 }
 

@@ -48,8 +48,10 @@ class CHostCallRecorder {
   // for it comes first. A call that hands back a VARIANT passes it as
   // `answer`, where a planned OtherType fault puts its value.
   std::optional<HRESULT> Injected(HostOperation operation, const WideString& key, VARIANT* answer = nullptr);
-  // Completes the record with hr, logs it and returns hr.
-  HRESULT Finish(CHostCall& call, HRESULT hr) const;
+  // Completes the record with hr, logs it and returns hr. A record the log
+  // has no memory for is lost, not the call: by now the call may have handed
+  // out a reference or a copy, which a failure would leave with nobody.
+  HRESULT Finish(CHostCall& call, HRESULT hr) const noexcept;
 
  private:
   std::string m_object;
