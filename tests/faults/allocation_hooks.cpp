@@ -1,6 +1,8 @@
 // The replaced global allocation functions of this program. They allocate
 // with malloc and free with free, so that the sanitizers still see every
-// block and its leak; counting is a plain flag (the harness is one thread).
+// block and its leak. Only the harness's own thread counts: the layer reaps
+// child processes on a thread of its own, whose allocations come and go
+// with the scheduler.
 #include "tests/faults/allocation_hooks.h"
 
 #ifndef _WIN32
@@ -10,12 +12,12 @@
 
 namespace {
 
-bool g_counting = false;
+thread_local bool t_counting = false;
 ULONG g_count = 0;
 LONG g_failAt = -1;
 
 void* Allocate(std::size_t size) {
-  if (g_counting) {
+  if (t_counting) {
     const ULONG index = g_count++;
     if (g_failAt >= 0 && index == static_cast<ULONG>(g_failAt)) throw std::bad_alloc();
   }
@@ -31,11 +33,11 @@ namespace velmora_faults {
 void StartCountingCppAllocations(LONG failAt) {
   g_count = 0;
   g_failAt = failAt;
-  g_counting = true;
+  t_counting = true;
 }
 
 ULONG StopCountingCppAllocations() {
-  g_counting = false;
+  t_counting = false;
   g_failAt = -1;
   return g_count;
 }

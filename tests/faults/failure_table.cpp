@@ -29,6 +29,9 @@ const HostRule kHostRules[] = {
 
     {EventContext::Update, "dataobj", HostOperation::GetItemByName, "RUN_OPT", kFail,
      {Outcome::Injected, S_OK, "an unreadable RUN_OPT ends the update with the data object's result"}},
+    {EventContext::Update, "dataobj", HostOperation::GetItemByName, "SPECAPP_DSC_OPT", kFail | kNothing,
+     {Outcome::UnchangedOrFailure, S_OK,
+      "an unread SPECAPP_DSC_OPT keeps its default, 1: the list is read, and fails the update if it does not load"}},
     {EventContext::Update, "dataobj", HostOperation::GetItemByName, kLists, kAnyKind,
      {Outcome::Fixed, E_FAIL, "an application list that does not load fails the update"}},
     {EventContext::Update, "AddIn Manager", HostOperation::GetAddIns, nullptr, kFail,
@@ -62,6 +65,11 @@ const HostRule kHostRules[] = {
     {EventContext::QuietLaunchPass, "*", std::nullopt, nullptr, kAnyKind,
      {Outcome::Fixed, S_OK, "StartRecord and StartReplay do not pass the launch pass's result on"}},
 
+    {EventContext::ReportedLaunchPass, "dataobj", HostOperation::GetItemByName, "RUN_OPT|SPECAPP_DSC_OPT",
+     kFail | kNothing,
+     {Outcome::UnchangedOrFailure, S_OK,
+      "an unread option keeps its default (mode 2, listed applications on): the list is read, and fails the "
+      "pass if it does not load"}},
     {EventContext::ReportedLaunchPass, "dataobj", HostOperation::GetItemByName, kLists, kAnyKind,
      {Outcome::Fixed, E_FAIL, "an application list that does not load fails the pass"}},
     {EventContext::ReportedLaunchPass, "*", std::nullopt, nullptr, kAnyKind,
@@ -104,6 +112,11 @@ Expectation ExpectedForPlatformFault(EventContext context, platform_testing::Fau
   if (context == EventContext::Attach || context == EventContext::QuietLaunchPass) {
     return {Outcome::Fixed, S_OK, "the event does not pass a failure on"};
   }
+  if (context == EventContext::PostLoad && call == FaultedCall::Registry) {
+    return {Outcome::UnchangedOrFailure, S_OK,
+            "the launcher's ProgID is looked up in the registry: that failure is PostLoad's; the file "
+            "associations read later fall back"};
+  }
   if (context != EventContext::ReportedLaunchPass) {
     return {Outcome::Unchanged, S_OK, "the process name falls back to the path: nothing fails"};
   }
@@ -111,7 +124,9 @@ Expectation ExpectedForPlatformFault(EventContext context, platform_testing::Fau
   // pass's last.
   switch (call) {
     case FaultedCall::CreateProcess:
-      return {Outcome::Fixed, E_FAIL, "a direct launch that fails is E_FAIL"};
+      // The shell starts a program with CreateProcessW too, and maps its
+      // failure to an instance code.
+      return {Outcome::AnyFailure, S_OK, "a direct launch that fails is E_FAIL, a shell launch its mapped failure"};
     case FaultedCall::ShellExecuteEx:
       if (fault.succeedEmpty) return {Outcome::Unchanged, S_OK, "a running program took the request over"};
       switch (fault.code) {

@@ -31,6 +31,7 @@ enum class Outcome {
   Injected,    // the failed call's HRESULT is the result
   Fixed,       // this result, whatever the call gave
   AnyFailure,  // some failure HRESULT
+  UnchangedOrFailure,  // dropped where the call was a fallback's, a failure where it was needed
 };
 
 struct Expectation {

@@ -98,11 +98,18 @@ FaultHost::FaultHost() {
   rack->PutObject(OLESTR("RACK_FILE_LOCATOR"), static_cast<IFileLocator*>(locator));
 }
 
-CComPtr<CHostDataObj> FaultHost::Component(const OLECHAR* file) {
-  CComPtr<CHostDataObj> component = CHostDataObj::Create(log);
-  (void)component->SetList(OLESTR("FILES_LIST"), {HostBstr(file)});  // a fixture's list: cannot fail here
-  (void)component->SetList(OLESTR("DESC_LIST"), {HostI4(1)});
-  return component;
+void FaultHost::MakeComponent(const OLECHAR* file) {
+  component = CHostDataObj::Create(log);
+  EXPECT_HR(S_OK, component->SetList(OLESTR("FILES_LIST"), {HostBstr(file)}));
+  EXPECT_HR(S_OK, component->SetList(OLESTR("DESC_LIST"), {HostI4(1)}));
+}
+
+void FaultHost::AwaitLaunchedExits() const {
+  for (const LaunchedAppTable::View& entry : addin->LaunchedApps().Entries()) {
+    if (entry.process) {
+      EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(entry.process, velmora_test::kTargetTimeoutMilliseconds));
+    }
+  }
 }
 
 std::string HresultText(HRESULT hr) {
@@ -148,7 +155,8 @@ const std::vector<FaultScenario>& Scenarios() {
          h.SetRunOptions(2, 0);
          h.SetRows({{OLESTR("tool.exe"), nullptr, nullptr, nullptr, 0, 0}});
        },
-       {{"PostLoad", EventContext::PostLoad, [](FaultHost& h) { return h.startup->PostLoad(h.data); }}}},
+       {{"PostLoad", EventContext::PostLoad, [](FaultHost& h) { return h.startup->PostLoad(h.data); }}},
+       true},
 
       {"business-process run with two components",
        [](FaultHost& h) {
@@ -156,17 +164,33 @@ const std::vector<FaultScenario>& Scenarios() {
          h.SetRows({{OLESTR("tool.exe"), nullptr, nullptr, nullptr, 0, 0}});
        },
        {{"StartBPTRun", EventContext::FlagOnly, [](FaultHost& h) { return h.startup->StartBPTRun(h.data); }},
-        {"StartBCReplay", EventContext::BCReplay,
-         [](FaultHost& h) { return h.bc->StartBCReplay(h.Component(OLESTR("bc_one.exe"))); }},
+        {"StartBCReplay", EventContext::BCReplay, [](FaultHost& h) { return h.bc->StartBCReplay(h.component); },
+         [](FaultHost& h) { h.MakeComponent(OLESTR("bc_one.exe")); }},
         {"StopBCReplay", EventContext::FlagOnly, [](FaultHost& h) { return h.bc->StopBCReplay(h.data); }},
-        {"StartBCReplay", EventContext::BCReplay,
-         [](FaultHost& h) { return h.bc->StartBCReplay(h.Component(OLESTR("bc_two.exe"))); }},
+        {"StartBCReplay", EventContext::BCReplay, [](FaultHost& h) { return h.bc->StartBCReplay(h.component); },
+         [](FaultHost& h) { h.MakeComponent(OLESTR("bc_two.exe")); }},
         {"UpdateDataObject", EventContext::Update, update},
         {"EndBPTRun", EventContext::FlagOnly, [](FaultHost& h) { return h.startup->EndBPTRun(h.data); }}}},
+
+      {"one business component, the only application in scope",
+       [](FaultHost& h) {
+         h.SetRunOptions(2, 0, 0, 0);
+         h.data->SetItem(OLESTR("OV_DSC_OPT"), HostBstr(OLESTR("1")));
+         h.data->SetItem(OLESTR("EXPL_DSC_OPT"), HostBstr(OLESTR("1")));
+       },
+       {{"StartBPTRun", EventContext::FlagOnly, [](FaultHost& h) { return h.startup->StartBPTRun(h.data); }},
+        {"StartBCReplay", EventContext::BCReplay, [](FaultHost& h) { return h.bc->StartBCReplay(h.component); },
+         [](FaultHost& h) { h.MakeComponent(OLESTR("bc_one.exe")); }},
+        {"UpdateDataObject", EventContext::Update, update}},
+       true},
 
       {"the rack taken away and handed back between updates",
        [](FaultHost& h) {
          h.SetRunOptions(2, 0);
+         // Options held as strings leave the host and Explorer out: only the
+         // listed application is in scope.
+         h.data->SetItem(OLESTR("OV_DSC_OPT"), HostBstr(OLESTR("1")));
+         h.data->SetItem(OLESTR("EXPL_DSC_OPT"), HostBstr(OLESTR("1")));
          h.SetRows({{OLESTR("tool.exe"), nullptr, nullptr, nullptr, 0, 0}});
        },
        {{"UpdateDataObject", EventContext::Update, update},
@@ -182,7 +206,11 @@ const std::vector<FaultScenario>& Scenarios() {
        {{"StartIteration", EventContext::ReportedLaunchPass,
          [](FaultHost& h) { return h.startup->StartIteration(h.data); }},
         {"StartReplay", EventContext::QuietLaunchPass, [](FaultHost& h) { return h.startup->StartReplay(h.data); },
-         [](FaultHost& h) { h.SetRows({CommandRow(QuotedTarget(), 0)}); }}}},
+         [](FaultHost& h) {
+           h.AwaitLaunchedExits();
+           h.SetRows({CommandRow(QuotedTarget(), 0)});
+         }}},
+       true},
 
       {"a program file launched through the shell by StartIteration, then StartRecord",
        [](FaultHost& h) {
@@ -193,8 +221,10 @@ const std::vector<FaultScenario>& Scenarios() {
          [](FaultHost& h) { return h.startup->StartIteration(h.data); }},
         {"StartRecord", EventContext::QuietLaunchPass, [](FaultHost& h) { return h.startup->StartRecord(h.data); },
          [](FaultHost& h) {
+           h.AwaitLaunchedExits();
            h.SetRows({{nullptr, velmora_test::TargetProgramPath().c_str(), nullptr, nullptr, 0, 0}});
-         }}}},
+         }}},
+       true},
   };
   return scenarios;
 }
@@ -287,6 +317,10 @@ void CheckResults(const FaultScenario& scenario, const RunOutcome& baseline, con
         break;
       case Outcome::AnyFailure:
         EXPECT_TRUE(FAILED(run.results[i])) << why << " (got " << HresultText(run.results[i]) << ")";
+        break;
+      case Outcome::UnchangedOrFailure:
+        EXPECT_TRUE(run.results[i] == baseline.results[i] || FAILED(run.results[i]))
+            << why << " (got " << HresultText(run.results[i]) << ")";
         break;
     }
   }

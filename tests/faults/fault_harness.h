@@ -36,10 +36,15 @@ class FaultHost : public ScopeHostTest {
   FaultHost();
   void TestBody() override {}
 
-  // A business component's data object: FILES_LIST with `file`, DESC_LIST 1.
-  CComPtr<CHostDataObj> Component(const OLECHAR* file);
+  // Makes `component` a business component's data object: FILES_LIST with
+  // `file`, DESC_LIST 1.
+  void MakeComponent(const OLECHAR* file);
+  // Waits until every process the add-in launched has ended (the target
+  // program ends at once), so that the next pass finds the same every time.
+  void AwaitLaunchedExits() const;
 
   CComPtr<CHostFileLocator> locator;
+  CComPtr<CHostDataObj> component;
 };
 
 struct ScenarioStep {
@@ -54,6 +59,11 @@ struct FaultScenario {
   std::string name;
   std::function<void(FaultHost&)> arrange;
   std::vector<ScenarioStep> steps;
+  // In the operator new campaign: every allocation of the scenario's events
+  // failed in turn costs a run each, thousands for the larger scenarios, so
+  // that campaign takes the smaller ones, which still cover every kind of
+  // event.
+  bool everyCppAllocation = false;
 };
 
 // The scenarios: those of the events and add-in tests, as the host plays them.
