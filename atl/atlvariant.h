@@ -11,6 +11,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include "atlbstr.h"
 #include "atlexcept.h"
 
 namespace ATL {
@@ -28,6 +29,14 @@ class CComVariant : public VARIANT {
     vt = VT_BSTR;
     bstrVal = ::SysAllocString(text);
     if (!bstrVal && text) SetOutOfMemory();
+  }
+  // The whole string, to its length: a BSTR may hold U+0000, where the
+  // LPCOLESTR form would stop.
+  CComVariant(const CComBSTR& text) {  // NOLINT: implicit, as ATL's
+    ::VariantInit(AsInput());
+    vt = VT_BSTR;
+    bstrVal = text.m_str ? ::SysAllocStringLen(text.m_str, text.Length()) : nullptr;
+    if (!bstrVal && text.m_str) SetOutOfMemory();
   }
   // One integer constructor only: LONG is int here and long on Windows, and
   // a second one would make CComVariant(0) ambiguous on one of the builds.

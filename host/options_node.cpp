@@ -1,5 +1,6 @@
 #include "host/options_node.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -318,30 +319,39 @@ void CHostOptionsNode::ClearFailures() {
 
 // ---- private ----
 
+bool CHostOptionsNode::NameLess::operator()(const WideString& a, const WideString& b) const {
+  // The case-blind comparison first, then the length: names that compare
+  // equal up to an embedded U+0000 but differ in length are different names.
+  const int order = _wcsicmp(a.c_str(), b.c_str());
+  if (order != 0) return order < 0;
+  return a.size() < b.size();
+}
+
 CHostOptionsNode* CHostOptionsNode::FindChild(const WideString& name) const {
-  for (const ChildEntry& child : m_children) {
-    if (HostNamesEqualNoCase(child.name, name)) return child.node;
-  }
-  return nullptr;
+  const auto found = m_childIndex.find(name);
+  return found == m_childIndex.end() ? nullptr : found->second;
 }
 
 bool CHostOptionsNode::EraseChild(const WideString& name) {
-  for (auto it = m_children.begin(); it != m_children.end(); ++it) {
-    if (!HostNamesEqualNoCase(it->name, name)) continue;
-    // The child is released after the tree is whole again: a caller's
-    // reference may keep it alive, and its values may hold objects whose
-    // release calls back into the tree.
-    ATL::CComPtr<CHostOptionsNode> removed = std::move(it->node);
-    m_children.erase(it);
-    return true;
-  }
-  return false;
+  const auto found = m_childIndex.find(name);
+  if (found == m_childIndex.end()) return false;
+  const CHostOptionsNode* node = found->second;
+  m_childIndex.erase(found);
+  const auto it = std::find_if(m_children.begin(), m_children.end(),
+                               [node](const ChildEntry& child) { return child.node == node; });
+  // The child is released after the tree is whole again: a caller's
+  // reference may keep it alive, and its values may hold objects whose
+  // release calls back into the tree.
+  ATL::CComPtr<CHostOptionsNode> removed = std::move(it->node);
+  m_children.erase(it);
+  return true;
 }
 
 CHostOptionsNode* CHostOptionsNode::AddChildNode(const WideString& name) {
   ATL::CComPtr<CHostOptionsNode> child(new CHostOptionsNode(name, Path() + "/" + HostUtf8(name), Log()));
   child->m_createOnWrite = m_createOnWrite;
   m_children.push_back(ChildEntry{name, child});
+  m_childIndex.emplace(name, child);
   return child;
 }
 

@@ -35,6 +35,7 @@
 #ifndef VELMORA_HOST_OPTIONS_NODE_H
 #define VELMORA_HOST_OPTIONS_NODE_H
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,6 +114,11 @@ class CHostOptionsNode final : public CHostDispatchObject<IOptionsNode> {
     WideString name;
     ATL::CComPtr<CHostOptionsNode> node;
   };
+  // Orders names as the tree matches them: two names are equivalent exactly
+  // when HostNamesEqualNoCase says they are equal.
+  struct NameLess {
+    bool operator()(const WideString& a, const WideString& b) const;
+  };
   struct ValueEntry {
     WideString name;
     ATL::CComVariant value;
@@ -134,7 +140,10 @@ class CHostOptionsNode final : public CHostDispatchObject<IOptionsNode> {
   HostNodeAnswer AnswerFor(const WideString& child) const;
 
   WideString m_name;
+  // The children in the order they were added, and the same children by
+  // name: a tree of thousands of process entries is searched in log time.
   std::vector<ChildEntry> m_children;
+  std::map<WideString, CHostOptionsNode*, NameLess> m_childIndex;
   std::vector<ValueEntry> m_values;
   std::vector<AnswerEntry> m_answers;
   bool m_hideOptionsNode = false;

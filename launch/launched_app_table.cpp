@@ -46,13 +46,16 @@ HANDLE LaunchedAppTable::Take(const CAppDetails& app) {
 }
 
 bool LaunchedAppTable::Insert(std::unique_ptr<CAppDetails> app, CHandle process) {
-  if (m_entries.find(*app) != m_entries.end()) {
+  // One descent of the tree finds both an equal record and, when there is
+  // none, the place of the new one: every row of a pass comes here.
+  const auto next = m_entries.lower_bound(*app);
+  if (next != m_entries.end() && !m_entries.key_comp()(*app, next->first)) {
     // The record goes first, then the handle, as at teardown.
     app.reset();
     process.Close();
     return false;
   }
-  m_entries.emplace(std::move(app), std::move(process));
+  m_entries.emplace_hint(next, std::move(app), std::move(process));
   return true;
 }
 

@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the three builds need, once. Safe to run again:
 # it installs only what is missing. Needs root, or sudo.
+#   setup.sh           what the builds and the test suites need
+#   setup.sh --bench   that, and what only the benchmarks and their report
+#                      need (scripts/bench.sh); the Linux build itself needs
+#                      widl, Wine's .idl files and its stdole2.tlb too
 set -euo pipefail
 
-packages=(
+common=(
   cmake make g++ googletest ccache
+  nlohmann-json3-dev   # the host program reads its scenarios with it (header-only)
+)
+# Google Benchmark, and gnuplot and Python's standard library for the report.
+bench=(libbenchmark-dev gnuplot-nox python3)
+windows=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
   mingw-w64-tools   # widl
@@ -15,6 +24,9 @@ packages=(
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+packages=("${common[@]}" "${windows[@]}")
+[ "${1:-}" = "--bench" ] && packages+=("${bench[@]}")
 
 # wine32 is an i386 package: the architecture must be known to dpkg before
 # apt can even name it.

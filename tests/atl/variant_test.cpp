@@ -49,6 +49,18 @@ TEST_F(CComVariantTest, ConstructorsSetTypeAndValue) {
   EXPECT_TRUE(HoldsText(text, OLESTR("text")));
   EXPECT_NE(source, text.bstrVal);
 
+  // A BSTR is taken to its length, past a U+0000 inside it.
+  const OLECHAR withNul[] = {'a', 0, 'b'};
+  const CComBSTR owned(3, withNul);
+  CComVariant whole(owned);
+  ASSERT_EQ(VT_BSTR, whole.vt);
+  ASSERT_EQ(3u, SysStringLen(whole.bstrVal));
+  EXPECT_EQ('b', whole.bstrVal[2]);
+  EXPECT_NE(owned.m_str, whole.bstrVal);
+  CComVariant no_bstr{CComBSTR()};
+  EXPECT_EQ(VT_BSTR, no_bstr.vt);
+  EXPECT_EQ(nullptr, no_bstr.bstrVal);
+
   CComVariant no_text(static_cast<LPCOLESTR>(nullptr));
   EXPECT_EQ(VT_BSTR, no_text.vt);
   EXPECT_EQ(nullptr, no_text.bstrVal);

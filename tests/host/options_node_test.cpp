@@ -175,6 +175,71 @@ TEST_F(OptionsNodeTest, ReservedArgumentsAreRecordedInTheirOrder) {
   }
 }
 
+// Children are found by name, whatever its case, among many; they are
+// listed in the order they were added, not in the order of their names, and
+// removing one leaves the others findable and in place.
+TEST_F(OptionsNodeTest, ChildrenAmongManyAreFoundIgnoringCaseAndKeepTheirOrder) {
+  const OLECHAR* const names[] = {OLESTR("zeta.exe"), OLESTR("Alpha.exe"), OLESTR("mid_dle.exe"),
+                                  OLESTR("MID[DLE].EXE"), OLESTR("beta.exe")};
+  for (const OLECHAR* name : names) ASSERT_HR(S_OK, hooks->AddNode(ATL::CComBSTR(name), 0));
+  const Texts added = {"All", "zeta.exe", "Alpha.exe", "mid_dle.exe", "MID[DLE].EXE", "beta.exe"};
+  EXPECT_EQ(hooks->ChildNames(), added);
+
+  const struct {
+    const OLECHAR* asked;
+    const char* found;  // the stored name, or null when there is no such child
+  } lookups[] = {
+      {OLESTR("ALPHA.EXE"), "Alpha.exe"}, {OLESTR("Zeta.Exe"), "zeta.exe"},   {OLESTR("mid[dle].exe"), "MID[DLE].EXE"},
+      {OLESTR("MID_DLE.EXE"), "mid_dle.exe"}, {OLESTR("all"), "All"},         {OLESTR("alpha"), nullptr},
+      {OLESTR("alpha.exe "), nullptr},    {OLESTR(""), nullptr},
+  };
+  for (const auto& lookup : lookups) {
+    ATL::CComVariant name(lookup.asked);
+    VARIANT_BOOL exists = VARIANT_TRUE;
+    ASSERT_HR(S_OK, hooks->NodeExists(name.AsInput(), &exists));
+    const ATL::CComPtr<CHostOptionsNode> child = hooks->Child(lookup.asked);
+    if (!lookup.found) {
+      EXPECT_EQ(exists, VARIANT_FALSE) << HostUtf8(lookup.asked);
+      EXPECT_FALSE(child) << HostUtf8(lookup.asked);
+      continue;
+    }
+    EXPECT_EQ(exists, VARIANT_TRUE) << HostUtf8(lookup.asked);
+    ASSERT_TRUE(child) << HostUtf8(lookup.asked);
+    EXPECT_EQ(HostUtf8(child->Name()), lookup.found);
+  }
+
+  // Adding a name again, in another case, keeps the first child.
+  ASSERT_HR(S_OK, hooks->AddNode(ATL::CComBSTR(OLESTR("BETA.exe")), 0));
+  EXPECT_EQ(hooks->ChildNames(), added);
+
+  ASSERT_HR(S_OK, hooks->RemoveNode(ATL::CComBSTR(OLESTR("MID_DLE.exe"))));
+  EXPECT_EQ(hooks->ChildNames(), (Texts{"All", "zeta.exe", "Alpha.exe", "MID[DLE].EXE", "beta.exe"}));
+  EXPECT_TRUE(hooks->Child(OLESTR("mid[dle].exe")));
+  EXPECT_FALSE(hooks->Child(OLESTR("mid_dle.exe")));
+  ASSERT_HR(S_OK, hooks->AddNode(ATL::CComBSTR(OLESTR("mid_dle.exe")), 0));
+  EXPECT_EQ(hooks->ChildNames(), (Texts{"All", "zeta.exe", "Alpha.exe", "MID[DLE].EXE", "beta.exe", "mid_dle.exe"}));
+}
+
+// A BSTR name may hold U+0000: names alike up to it but of other lengths
+// are other children.
+TEST_F(OptionsNodeTest, NamesWithAnEmbeddedNulAreToldApartByLength) {
+  const OLECHAR withNul[] = {'a', 0, 'b'};
+  const ATL::CComBSTR longer(3, withNul);
+  const ATL::CComBSTR shorter(OLESTR("A"));
+  ASSERT_HR(S_OK, hooks->AddNode(longer, 0));
+  ASSERT_HR(S_OK, hooks->AddNode(shorter, 0));
+  EXPECT_EQ(hooks->ChildNames().size(), 3u);
+  ASSERT_HR(S_OK, hooks->RemoveNode(shorter));
+  // The whole BSTR, not a copy cut at its U+0000; the VARIANT only borrows it.
+  VARIANT name;
+  name.vt = VT_BSTR;
+  name.bstrVal = longer.m_str;
+  VARIANT_BOOL exists = VARIANT_FALSE;
+  ASSERT_HR(S_OK, hooks->NodeExists(&name, &exists));
+  EXPECT_EQ(exists, VARIANT_TRUE);
+  EXPECT_EQ(hooks->ChildNames().size(), 2u);
+}
+
 TEST_F(OptionsNodeTest, SetNodeValueOnAMissingChildFailsUnlessTheNodeCreatesIt) {
   ATL::CComVariant one = HostI4(1);
   const ATL::CComBSTR child(OLESTR("Other"));

@@ -7,7 +7,10 @@
 //                  it still runs;
 // and after 60 s without a stop it exits on its own with 124, so that a test
 // that failed to stop it leaves nothing behind for long. The files are
-// polled every 20 ms. Without the variable it exits at once with 3.
+// polled every 20 ms. Without the variable it exits at once with 3, unless
+// its only arguments are "--linger N": then it runs N seconds (at most 60)
+// and exits with 0, a launched program that stays a while and needs no
+// record (the host program's examples start it so).
 //
 // The record is UTF-8, one "key<TAB>value" line each: "pid", "folder", then
 // one "arg" per argument, the program as written first.
@@ -58,7 +61,13 @@ WideString CurrentFolder() {
 
 int main(int argc, char** argv) {
   WideString record;
-  if (!GetEnvironmentText(OLESTR("VELMORA_TARGET_RECORD"), &record) || record.empty()) return kNoRecord;
+  if (!GetEnvironmentText(OLESTR("VELMORA_TARGET_RECORD"), &record) || record.empty()) {
+    const std::vector<WideString> arguments = Arguments(argc, argv);
+    if (arguments.size() != 3 || arguments[1] != OLESTR("--linger")) return kNoRecord;
+    const DWORD seconds = static_cast<DWORD>(atoi(ToUtf8(arguments[2]).c_str()));
+    Sleep(seconds < kSafetyMilliseconds / 1000 ? seconds * 1000 : kSafetyMilliseconds);
+    return 0;
+  }
 
   std::string text = "pid\t" + std::to_string(GetCurrentProcessId()) + "\n";
   text += "folder\t" + ToUtf8(CurrentFolder()) + "\n";

@@ -1,0 +1,77 @@
+// An add-in that cannot be had: the step that failed, its HRESULT by name
+// and what it means, exit code 3, and nothing played.
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+
+#include "velmora-host/program.h"
+#include "tests/velmora-host/host_run.h"
+
+namespace velmora_test {
+namespace {
+
+const char kScenario[] = R"({"events": ["StartRecord"]})";
+
+// Where the DLL to load is looked for.
+enum class DllPlace {
+  BesideTests,   // the name in this test program's folder
+  ByName,        // the name alone, as the system finds it
+  ScenarioFile,  // the scenario file itself: no image at all
+};
+
+struct LoadFailure {
+  const char* name;
+  DllPlace place;
+  const char* dll;
+  std::vector<const char*> message;  // each must be in the message
+};
+
+#ifdef _WIN32
+const LoadFailure kLoadFailures[] = {
+    {"MissingDll", DllPlace::BesideTests, "absent\\velmora.dll", {"LoadLibrary(", "ERROR_MOD_NOT_FOUND", "was not found"}},
+    {"NotAnImage", DllPlace::ScenarioFile, "", {"LoadLibrary(", "ERROR_BAD_EXE_FORMAT", "other bitness"}},
+    {"NoClassObjectExport", DllPlace::ByName, "kernel32.dll",
+     {"GetProcAddress(", "DllGetClassObject", "ERROR_PROC_NOT_FOUND"}},
+};
+#else
+const LoadFailure kLoadFailures[] = {
+    {"DllOnLinux", DllPlace::ByName, "velmora.dll", {"--dll: this Linux build has the add-in linked in"}},
+};
+#endif
+
+class LoadFailures : public testing::TestWithParam<LoadFailure> {};
+
+TEST_P(LoadFailures, NameTheStepAndTheMeaning) {
+  const LoadFailure& row = GetParam();
+  const ScenarioFile file(kScenario);
+  std::string dll = row.dll;
+  if (row.place == DllPlace::BesideTests) dll = TestProgramFolder() + "\\" + row.dll;
+  if (row.place == DllPlace::ScenarioFile) dll = file.Path();
+  const HostRun run = RunHostAsGiven({"--dll", dll, file.Path()});
+  EXPECT_EQ(kExitCannotLoad, run.exitCode);
+  EXPECT_EQ("", run.out) << "something was played";
+  EXPECT_EQ(0u, run.err.find("velmora-host: cannot load the add-in: ")) << run.err;
+  for (const char* part : row.message) EXPECT_NE(std::string::npos, run.err.find(part)) << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("nothing played")) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Addin, LoadFailures, testing::ValuesIn(kLoadFailures),
+                         [](const testing::TestParamInfo<LoadFailure>& info) { return std::string(info.param.name); });
+
+#ifdef _WIN32
+TEST(LoadFailure, UnregisteredClassIsNamed) {
+  CLSID clsid = {};
+  if (SUCCEEDED(CLSIDFromProgID(OLESTR("Kestrix.VelmoraObj"), &clsid))) {
+    GTEST_SKIP() << "the add-in is registered in this prefix";
+  }
+  const ScenarioFile file(kScenario);
+  const HostRun run = RunHostAsGiven({file.Path()});
+  EXPECT_EQ(kExitCannotLoad, run.exitCode);
+  EXPECT_NE(std::string::npos, run.err.find("CLSIDFromProgID(\"Kestrix.VelmoraObj\"): 0x800401F3 CO_E_CLASSSTRING"))
+      << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("register the DLL (regsvr32) or pass --dll PATH")) << run.err;
+}
+#endif
+
+}  // namespace
+}  // namespace velmora_test

@@ -1,0 +1,166 @@
+#include "velmora-host/program.h"
+
+#include <windows.h>
+#include <objbase.h>
+
+#include <atlbase.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "velmora-host/addin_source.h"
+#include "velmora-host/debug_trace.h"
+#include "host/host_text.h"
+#include "velmora-host/hresult_text.h"
+#include "velmora-host/process_watch.h"
+#include "velmora-host/report.h"
+#include "velmora-host/run_event.h"
+#include "velmora-host/scenario.h"
+#include "velmora-host/scenario_host.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: velmora-host [--json] [--trace] [--end-launched] [--dll PATH] SCENARIO\n"
+    "  --json          one JSON document instead of the text report\n"
+    "  --trace         show the add-in's debug lines (KexDbg: ...) where they happened\n"
+    "  --end-launched  end the processes the add-in launched once the report is made\n"
+    "  --dll PATH      load the add-in from this DLL instead of the registered class\n";
+
+struct Options {
+  std::string scenario;
+  bool json = false;
+  bool trace = false;
+  bool endLaunched = false;
+  std::optional<std::string> dll;
+};
+
+bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--json") {
+      options->json = true;
+    } else if (arg == "--trace") {
+      options->trace = true;
+    } else if (arg == "--end-launched") {
+      options->endLaunched = true;
+    } else if (arg == "--dll") {
+      if (i + 1 == args.size()) {
+        *error = "--dll needs a path";
+        return false;
+      }
+      options->dll = args[++i];
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      *error = "unknown option " + arg;
+      return false;
+    } else if (options->scenario.empty()) {
+      options->scenario = arg;
+    } else {
+      *error = "one scenario at a time (got " + options->scenario + " and " + arg + ")";
+      return false;
+    }
+  }
+  if (options->scenario.empty()) *error = "no scenario given";
+  return !options->scenario.empty();
+}
+
+// The folder of this program, where the examples' "${HOST_DIR}" points.
+std::string ProgramFolder() {
+  std::vector<WCHAR> buffer(4096, 0);
+  const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), 4095);
+  std::string path = HostUtf8(WideString(buffer.data(), length));
+  const size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
+}
+
+}  // namespace
+
+int RunHostProgram(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Options options;
+  std::string error;
+  if (!ParseOptions(args, &options, &error)) {
+    err << "velmora-host: " << error << "\n" << kUsage;
+    return kExitBadScenario;
+  }
+  Scenario scenario;
+  if (!LoadScenario(options.scenario, &scenario, &error)) {
+    err << "velmora-host: " << error << "\nnothing played.\n";
+    return kExitBadScenario;
+  }
+
+  // The host's side outlives the add-in, which releases host objects as it goes.
+  CScenarioHost host(scenario, ProgramFolder());
+  if (!host.Start(&error)) {
+    err << "velmora-host: the host's side: " << error << "\nnothing played.\n";
+    return kExitCannotLoad;
+  }
+  CProcessWatch watch;
+  const std::shared_ptr<CHostCallLog> log = host.Log();
+  std::unique_ptr<CDebugTrace> trace;
+  if (options.trace) {
+    trace = std::make_unique<CDebugTrace>([log] { return log->All().size(); });
+    if (!trace->IsListening()) {
+      err << "velmora-host: --trace: cannot listen to the debug output here\n";
+      return kExitCannotLoad;
+    }
+  }
+  CAddinSource addin;
+  const HRESULT opened = addin.Open(options.dll, &error);
+  if (FAILED(opened)) {
+    err << "velmora-host: cannot load the add-in: " << error << "\nnothing played.\n";
+    return kExitCannotLoad;
+  }
+
+  PlayReport report;
+  report.scenario = options.scenario;
+  report.description = scenario.description;
+  report.addin = addin.Description();
+  report.traced = options.trace;
+  const auto play = [&](const std::string& name, const std::function<HRESULT()>& call) {
+    EventReport event;
+    event.name = name;
+    const size_t first = log->All().size();
+    event.hr = call();
+    event.changes = ChangesIn(*log, first, log->All().size());
+    event.launched = watch.TakeNew();
+    if (trace) event.trace = trace->Take();
+    report.events.push_back(event);
+  };
+
+  ATL::CComPtr<IObjectRackClient> rackClient;
+  play("SetRack", [&] {
+    const HRESULT hr = ATL::QueryTo(addin.Object(), rackClient);
+    return FAILED(hr) ? hr : rackClient->SetRack(host.Rack());
+  });
+  for (const ScenarioEvent& event : scenario.events) {
+    ATL::CComPtr<IDataObj> data;
+    const HRESULT hr = host.DataFor(event, data);
+    if (FAILED(hr)) {
+      err << "velmora-host: cannot build the data object of " << RunEventName(event.event) << ": "
+          << HresultWithName(hr) << "\n";
+      return kExitCannotLoad;
+    }
+    play(RunEventName(event.event), [&] { return DeliverRunEvent(addin.Object(), event.event, data); });
+  }
+  // The host withdraws its rack when it shuts down; the add-in writes
+  // nothing then, and there is nothing to report if it refuses.
+  if (rackClient) (void)rackClient->SetRack(nullptr);
+
+  report.tree = TreeJson(host.Tree());
+  for (const WatchedProcess& process : watch.Seen()) report.launched.push_back({process, watch.IsRunning(process.pid)});
+  report.launchers = host.LauncherNames();
+  if (scenario.expect) report.differences = CheckExpect(*scenario.expect, host.Tree(), report.launched, report.launchers);
+  if (options.endLaunched) {
+    for (const WatchedProcess& process : watch.Seen()) watch.End(process.pid);
+  }
+  rackClient.Release();
+  addin.Close();
+
+  if (options.json) {
+    out << ReportJson(report).dump(2) << "\n";
+  } else {
+    WriteText(report, out);
+  }
+  return report.differences && !report.differences->empty() ? kExitExpectationFailed : kExitPlayed;
+}
