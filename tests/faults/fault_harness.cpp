@@ -37,8 +37,8 @@ bool SameNameNoCase(const std::string& a, const std::string& b) {
 }
 
 // Whether the planned fault, of whatever kind, has been met.
-bool FaultMet(const FaultHost& host) {
-  if (host.log->FaultMet()) return true;
+bool FaultMet(const ScenarioStage& stage) {
+  if (stage.CallLog().FaultMet()) return true;
 #ifndef _WIN32
   if (platform_testing::CallFaultMet()) return true;
 #endif
@@ -49,24 +49,26 @@ bool FaultMet(const FaultHost& host) {
 // created is a child the tree holds; a saved copy is of an entry the
 // update found and rewrote (in the ALWAYS half, the rewrite's last write
 // is the one that counts, and it got through).
-void CheckBookkeeping(const FaultHost& host) {
-  const CHookConfigurator& configurator = host.addin->HookConfigurator();
+void CheckBookkeeping(const ScenarioStage& stage) {
+  const CHookConfigurator& configurator = stage.AddIn().HookConfigurator();
+  const CComPtr<CHostOptionsNode> hooks = stage.HooksNode();
+  const CComPtr<CHostOptionsNode> always = stage.AlwaysNode();
   for (const CComBSTR& name : configurator.CreatedHooksEntries()) {
-    EXPECT_TRUE(host.hooks->Child(name)) << "recorded as created under Hooks, not in the tree: "
-                                          << HostUtf8(name.m_str);
+    EXPECT_TRUE(hooks && hooks->Child(name)) << "recorded as created under Hooks, not in the tree: "
+                                             << HostUtf8(name.m_str);
   }
   for (const CComBSTR& name : configurator.CreatedAlwaysEntries()) {
-    EXPECT_TRUE(host.always->Child(name)) << "recorded as created under ALWAYS, not in the tree: "
-                                           << HostUtf8(name.m_str);
+    EXPECT_TRUE(always && always->Child(name)) << "recorded as created under ALWAYS, not in the tree: "
+                                               << HostUtf8(name.m_str);
   }
   for (const CAppDetails& saved : configurator.SavedHooksEntries()) {
-    EXPECT_TRUE(host.hooks->Child(saved.m_strProcessName.c_str()))
+    EXPECT_TRUE(hooks && hooks->Child(saved.m_strProcessName.c_str()))
         << "a saved Hooks copy of an entry the tree does not hold: " << HostUtf8(saved.m_strProcessName);
   }
   for (const CAppDetails& saved : configurator.SavedAlwaysEntries()) {
     const std::string name = HostUtf8(saved.m_strProcessName);
     std::optional<HRESULT> lastRewrite;
-    for (const CHostCall& call : host.log->CallsOf(kAlwaysPath, {HostOperation::SetNodeValue})) {
+    for (const CHostCall& call : stage.CallLog().CallsOf(kAlwaysPath, {HostOperation::SetNodeValue})) {
       if (call.entry && SameNameNoCase(*call.entry, name) && call.valueName && *call.valueName == "ChildProcesses") {
         lastRewrite = call.hr;
       }
@@ -104,8 +106,8 @@ void FaultHost::MakeComponent(const OLECHAR* file) {
   EXPECT_HR(S_OK, component->SetList(OLESTR("DESC_LIST"), {HostI4(1)}));
 }
 
-void FaultHost::AwaitLaunchedExits() const {
-  for (const LaunchedAppTable::View& entry : addin->LaunchedApps().Entries()) {
+void ScenarioStage::AwaitLaunchedExits() const {
+  for (const LaunchedAppTable::View& entry : AddIn().LaunchedApps().Entries()) {
     if (entry.process) {
       EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(entry.process, velmora_test::kTargetTimeoutMilliseconds));
     }
@@ -118,9 +120,47 @@ std::string HresultText(HRESULT hr) {
   return buffer;
 }
 
-const std::vector<FaultScenario>& Scenarios() {
+namespace {
+
+// The scenarios of the tests, written against the scope host.
+struct ScopeStep {
+  const char* event;
+  EventContext context;
+  std::function<HRESULT(FaultHost&)> play;
+  std::function<void(FaultHost&)> prepare = nullptr;
+};
+
+struct ScopeScenario {
+  std::string name;
+  std::function<void(FaultHost&)> arrange;
+  std::vector<ScopeStep> steps;
+  bool everyCppAllocation = false;
+};
+
+FaultScenario FromScope(const ScopeScenario& scope) {
+  FaultScenario scenario;
+  scenario.name = scope.name;
+  std::function<void(FaultHost&)> arrange = scope.arrange;
+  scenario.stage = [arrange]() -> std::unique_ptr<ScenarioStage> {
+    auto host = std::make_unique<FaultHost>();
+    arrange(*host);
+    return host;
+  };
+  for (const ScopeStep& step : scope.steps) {
+    std::function<HRESULT(FaultHost&)> play = step.play;
+    std::function<void(FaultHost&)> prepare = step.prepare;
+    ScenarioStep converted{step.event, step.context,
+                           [play](ScenarioStage& stage) { return play(static_cast<FaultHost&>(stage)); }};
+    if (prepare) converted.prepare = [prepare](ScenarioStage& stage) { prepare(static_cast<FaultHost&>(stage)); };
+    scenario.steps.push_back(std::move(converted));
+  }
+  scenario.everyCppAllocation = scope.everyCppAllocation;
+  return scenario;
+}
+
+const std::vector<ScopeScenario>& ScopeScenarios() {
   auto update = [](FaultHost& h) { return h.Update(); };
-  static const std::vector<FaultScenario> scenarios = {
+  static const std::vector<ScopeScenario> scenarios = {
       {"scope update in mode 2, twice, with the add-in list, a file and a command",
        [](FaultHost& h) {
          h.SetRunOptions(2, 1, 1, 1);
@@ -131,14 +171,6 @@ const std::vector<FaultScenario>& Scenarios() {
          (void)h.manager->AddAddIn(OLESTR("ActiveX"));
        },
        {{"UpdateDataObject", EventContext::Update, update}, {"UpdateDataObject", EventContext::Update, update}}},
-
-      {"scope update in mode 1 restricted by the run mode",
-       [](FaultHost& h) {
-         h.SetRunOptions(1, 0);
-         h.SetRows({{OLESTR("a.exe"), nullptr, nullptr, nullptr, 0, 0}});
-         h.runMode->Answer().mode = 1;
-       },
-       {{"UpdateDataObject", EventContext::Update, update}}},
 
       {"scope update in mode 1, then mode 2",
        [](FaultHost& h) { h.SetRunOptions(1); },
@@ -157,20 +189,6 @@ const std::vector<FaultScenario>& Scenarios() {
        },
        {{"PostLoad", EventContext::PostLoad, [](FaultHost& h) { return h.startup->PostLoad(h.data); }}},
        true},
-
-      {"business-process run with two components",
-       [](FaultHost& h) {
-         h.SetRunOptions(2, 0);
-         h.SetRows({{OLESTR("tool.exe"), nullptr, nullptr, nullptr, 0, 0}});
-       },
-       {{"StartBPTRun", EventContext::FlagOnly, [](FaultHost& h) { return h.startup->StartBPTRun(h.data); }},
-        {"StartBCReplay", EventContext::BCReplay, [](FaultHost& h) { return h.bc->StartBCReplay(h.component); },
-         [](FaultHost& h) { h.MakeComponent(OLESTR("bc_one.exe")); }},
-        {"StopBCReplay", EventContext::FlagOnly, [](FaultHost& h) { return h.bc->StopBCReplay(h.data); }},
-        {"StartBCReplay", EventContext::BCReplay, [](FaultHost& h) { return h.bc->StartBCReplay(h.component); },
-         [](FaultHost& h) { h.MakeComponent(OLESTR("bc_two.exe")); }},
-        {"UpdateDataObject", EventContext::Update, update},
-        {"EndBPTRun", EventContext::FlagOnly, [](FaultHost& h) { return h.startup->EndBPTRun(h.data); }}}},
 
       {"one business component, the only application in scope",
        [](FaultHost& h) {
@@ -229,26 +247,45 @@ const std::vector<FaultScenario>& Scenarios() {
   return scenarios;
 }
 
+}  // namespace
+
+const std::vector<FaultScenario>& Scenarios() {
+  static const std::vector<FaultScenario> scenarios = [] {
+    std::vector<FaultScenario> all;
+    for (const ScopeScenario& scope : ScopeScenarios()) all.push_back(FromScope(scope));
+    for (FaultScenario& example : ExampleScenarios()) all.push_back(std::move(example));
+    return all;
+  }();
+  return scenarios;
+}
+
 RunOutcome PlayScenario(const FaultScenario& scenario, const RunPlan& plan) {
   KeepSearchFoldersSmall();
+#ifndef _WIN32
+  // The layer keeps what tests may take (debug lines, shell requests) in
+  // queues whose blocks come and go every so many entries: emptied, every
+  // run allocates the same.
+  platform_testing::ClearDebugOutput();
+  (void)platform_testing::TakeShellExecuteRequests();
+#endif
   RunOutcome outcome;
   const LONG liveAtStart = CHostObjectCounter::Live();
   const LONG handlesAtStart = velmora_test::OpenHandles();
   {
-    FaultHost host;
-    host.SetUp();
+    std::unique_ptr<ScenarioStage> stage = scenario.stage();
+    stage->Start();
     if (testing::Test::HasFatalFailure()) return outcome;
-    scenario.arrange(host);
-    host.log->StartCounting();
-    if (plan.host) host.log->PlanFault(plan.host->index, plan.host->fault);
+    CHostCallLog& log = stage->CallLog();
+    log.StartCounting();
+    if (plan.host) log.PlanFault(plan.host->index, plan.host->fault);
 #ifndef _WIN32
     platform_testing::StartCountingCalls();
     if (plan.platform) platform_testing::PlanCallFault(plan.platform->index, plan.platform->fault);
 #endif
     for (size_t i = 0; i < scenario.steps.size(); ++i) {
       const ScenarioStep& step = scenario.steps[i];
-      if (step.prepare) step.prepare(host);
-      const bool metBefore = FaultMet(host);
+      if (step.prepare) step.prepare(*stage);
+      const bool metBefore = FaultMet(*stage);
       HRESULT hr = E_UNEXPECTED;
 #ifndef _WIN32
       platform_testing::StartCountingAllocations(plan.platformAllocation ? static_cast<LONG>(*plan.platformAllocation)
@@ -256,7 +293,7 @@ RunOutcome PlayScenario(const FaultScenario& scenario, const RunPlan& plan) {
       StartCountingCppAllocations(plan.cppAllocation ? static_cast<LONG>(*plan.cppAllocation) : -1);
 #endif
       try {
-        hr = step.play(host);
+        hr = step.play(*stage);
       } catch (...) {
         ADD_FAILURE() << step.event << " let an exception out of the add-in";
       }
@@ -276,17 +313,17 @@ RunOutcome PlayScenario(const FaultScenario& scenario, const RunPlan& plan) {
       outcome.platformAllocations += platformAllocations;
 #endif
       outcome.results.push_back(hr);
-      if (!metBefore && FaultMet(host)) outcome.faultStep = i;
+      if (!metBefore && FaultMet(*stage)) outcome.faultStep = i;
     }
-    outcome.hostCalls = host.log->CountedCalls();
-    outcome.faultedCall = host.log->FaultedCall();
-    host.log->StopCounting();
+    outcome.hostCalls = log.CountedCalls();
+    outcome.faultedCall = log.FaultedCall();
+    log.StopCounting();
 #ifndef _WIN32
     outcome.platformCalls = platform_testing::CountedCalls();
     platform_testing::StopCountingCalls();
 #endif
-    CheckBookkeeping(host);
-    host.TearDown();
+    CheckBookkeeping(*stage);
+    stage->Stop();
   }
   EXPECT_EQ(liveAtStart, CHostObjectCounter::Live()) << "a host object the add-in took was not released";
   EXPECT_EQ(handlesAtStart, velmora_test::OpenHandles()) << "a kernel handle the add-in took was not closed";

@@ -28,36 +28,62 @@
 
 namespace velmora_faults {
 
-// The scope host with what the scenarios add to it: the file locator in the
-// rack and the data objects of business components. The harness makes one
-// per run, outside GoogleTest's own test objects.
-class FaultHost : public ScopeHostTest {
+// What one run plays on: a substitute host and an add-in object attached to
+// it. The harness makes one per run, outside GoogleTest's own test objects.
+class ScenarioStage {
+ public:
+  virtual ~ScenarioStage() = default;
+  // Sets the host up, creates the add-in object and hands it the rack.
+  virtual void Start() = 0;
+  // Releases the add-in object (its launched handles with it), then the
+  // host's registrations.
+  virtual void Stop() = 0;
+  virtual CHostCallLog& CallLog() const = 0;
+  virtual const CVelmoraObj& AddIn() const = 0;
+  // The option tree's Hooks and ALWAYS nodes; null when the tree lacks one.
+  virtual CComPtr<CHostOptionsNode> HooksNode() const = 0;
+  virtual CComPtr<CHostOptionsNode> AlwaysNode() const = 0;
+
+  // Waits until every process the add-in launched has ended (the target
+  // program ends at once, or after its --linger), so that the next pass
+  // finds the same every time.
+  void AwaitLaunchedExits() const;
+};
+
+// The scope host of the events tests with what the scenarios add to it: the
+// file locator in the rack and the data objects of business components.
+class FaultHost : public ScopeHostTest, public ScenarioStage {
  public:
   FaultHost();
   void TestBody() override {}
 
+  void Start() override { SetUp(); }
+  void Stop() override { TearDown(); }
+  CHostCallLog& CallLog() const override { return *log; }
+  const CVelmoraObj& AddIn() const override { return *addin; }
+  CComPtr<CHostOptionsNode> HooksNode() const override { return hooks; }
+  CComPtr<CHostOptionsNode> AlwaysNode() const override { return always; }
+
   // Makes `component` a business component's data object: FILES_LIST with
   // `file`, DESC_LIST 1.
   void MakeComponent(const OLECHAR* file);
-  // Waits until every process the add-in launched has ended (the target
-  // program ends at once), so that the next pass finds the same every time.
-  void AwaitLaunchedExits() const;
 
   CComPtr<CHostFileLocator> locator;
   CComPtr<CHostDataObj> component;
 };
 
 struct ScenarioStep {
-  const char* event;
+  std::string event;
   EventContext context;
-  std::function<HRESULT(FaultHost&)> play;
+  std::function<HRESULT(ScenarioStage&)> play;
   // What the host changes before the event, outside the fault's count.
-  std::function<void(FaultHost&)> prepare = nullptr;
+  std::function<void(ScenarioStage&)> prepare = nullptr;
 };
 
 struct FaultScenario {
   std::string name;
-  std::function<void(FaultHost&)> arrange;
+  // A fresh stage for each run, not started yet.
+  std::function<std::unique_ptr<ScenarioStage>()> stage;
   std::vector<ScenarioStep> steps;
   // In the operator new campaign: every allocation of the scenario's events
   // failed in turn costs a run each, thousands for the larger scenarios, so
@@ -66,8 +92,12 @@ struct FaultScenario {
   bool everyCppAllocation = false;
 };
 
-// The scenarios: those of the events and add-in tests, as the host plays them.
+// The scenarios: those of the events and add-in tests, as the host plays
+// them, then the host program's examples.
 const std::vector<FaultScenario>& Scenarios();
+// The host program's examples (examples/*.json), each played on the host
+// that program builds for it (example_scenarios.cpp).
+std::vector<FaultScenario> ExampleScenarios();
 
 // At most one of these per run.
 struct HostFaultPlan {
