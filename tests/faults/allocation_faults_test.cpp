@@ -27,14 +27,7 @@ struct AllocationCampaign {
 
 AllocationCampaign FailEveryAllocation(const FaultScenario& scenario, Allocator allocator) {
   AllocationCampaign campaign;
-  RunOutcome baseline;
-  {
-    // The second run is the one counted: the first makes what is made once
-    // per process (the host's own name, ...).
-    SCOPED_TRACE(scenario.name + ", without a fault");
-    (void)PlayScenario(scenario, {});
-    baseline = PlayScenario(scenario, {});
-  }
+  const RunOutcome baseline = PlayBaseline(scenario);
   if (testing::Test::HasFailure()) return campaign;
   const ULONG count = allocator == Allocator::Platform ? baseline.platformAllocations : baseline.cppAllocations;
   for (ULONG n = 0; n < count; ++n) {

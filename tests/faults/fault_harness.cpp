@@ -330,6 +330,14 @@ RunOutcome PlayScenario(const FaultScenario& scenario, const RunPlan& plan) {
   return outcome;
 }
 
+RunOutcome PlayBaseline(const FaultScenario& scenario) {
+  SCOPED_TRACE(scenario.name + ", without a fault");
+  const RunOutcome first = PlayScenario(scenario, {});
+  RunOutcome second = PlayScenario(scenario, {});
+  EXPECT_EQ(first.hostCalls, second.hostCalls) << "the scenario's host calls vary from run to run";
+  return second;
+}
+
 void CheckResults(const FaultScenario& scenario, const RunOutcome& baseline, const RunOutcome& run,
                   const std::function<Expectation(const ScenarioStep&)>& expected, HRESULT injected) {
   ASSERT_EQ(baseline.results.size(), run.results.size());

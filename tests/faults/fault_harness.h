@@ -139,6 +139,11 @@ struct RunOutcome {
 // caller's SCOPED_TRACE.
 RunOutcome PlayScenario(const FaultScenario& scenario, const RunPlan& plan);
 
+// The scenario without a fault, twice: the second run is the one returned
+// (the first makes what is made once per process, the host's own name, ...),
+// and the host's calls must not differ between the two.
+RunOutcome PlayBaseline(const FaultScenario& scenario);
+
 // The steps before the faulted one give what they gave without a fault; the
 // faulted step gives what `expected` says.
 void CheckResults(const FaultScenario& scenario, const RunOutcome& baseline, const RunOutcome& run,

@@ -41,19 +41,8 @@ class HostCallFaultTest : public testing::TestWithParam<size_t> {};
 
 TEST_P(HostCallFaultTest, EveryHostCallFailedInTurn) {
   const FaultScenario& scenario = Scenarios()[GetParam()];
-  RunOutcome baseline;
-  {
-    SCOPED_TRACE(scenario.name + ", without a fault");
-    baseline = PlayScenario(scenario, {});
-  }
+  const RunOutcome baseline = PlayBaseline(scenario);
   ASSERT_FALSE(HasFailure());
-  std::vector<HostOperation> operations;
-  {
-    // The operations of the counted calls, in order, from a second
-    // fault-free run: the count must not depend on the run.
-    RunOutcome again = PlayScenario(scenario, {});
-    ASSERT_EQ(baseline.hostCalls, again.hostCalls) << "the scenario's host calls vary from run to run";
-  }
   ASSERT_GT(baseline.hostCalls, 0u);
 
   size_t runs = 0;

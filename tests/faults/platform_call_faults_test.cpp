@@ -64,11 +64,7 @@ class PlatformCallFaultTest : public testing::TestWithParam<size_t> {};
 
 TEST_P(PlatformCallFaultTest, EveryPlatformCallFailedInTurn) {
   const FaultScenario& scenario = Scenarios()[GetParam()];
-  RunOutcome baseline;
-  {
-    SCOPED_TRACE(scenario.name + ", without a fault");
-    baseline = PlayScenario(scenario, {});
-  }
+  const RunOutcome baseline = PlayBaseline(scenario);
   ASSERT_FALSE(HasFailure());
 
   size_t runs = 0;
