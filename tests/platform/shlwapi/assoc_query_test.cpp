@@ -28,7 +28,7 @@ class AssocQueryTest : public testing::Test {
     m_tool = m_dir.MakeFile(OLESTR("VelmoraTool.EXE"));
     ASSERT_FALSE(m_tool.empty());
     m_command = OLESTR("\"") + m_tool + OLESTR("\" \"%1\"");
-    m_association.reset(new TestAssociation(OLESTR(".vlmtest"), OLESTR("Velmora.TestDoc"), m_command));
+    m_association.reset(new TestAssociation(OLESTR(".vlmassoc"), OLESTR("Velmora.AssocDoc"), m_command));
     ASSERT_TRUE(m_association->IsValid());
   }
 
@@ -68,28 +68,28 @@ TEST_P(AssocQueryTypeTest, CommandOfTheOpenVerb) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ByExtensionOrProgId, AssocQueryTypeTest,
-                         testing::Values(OLESTR(".vlmtest"), OLESTR(".VLMTEST"), OLESTR("Velmora.TestDoc")));
+                         testing::Values(OLESTR(".vlmassoc"), OLESTR(".VLMASSOC"), OLESTR("Velmora.AssocDoc")));
 
 TEST_F(AssocQueryTest, UnknownTypeHasNoAssociation) {
   WideString text;
   EXPECT_HR(kNoAssociation, Query(ASSOCF_NONE, ASSOCSTR_EXECUTABLE, OLESTR(".vlmnone"), &text));
   // Without its dot an extension is taken as a ProgID, which is not registered.
-  EXPECT_HR(kNoAssociation, Query(ASSOCF_NONE, ASSOCSTR_EXECUTABLE, OLESTR("vlmtest"), &text));
+  EXPECT_HR(kNoAssociation, Query(ASSOCF_NONE, ASSOCSTR_EXECUTABLE, OLESTR("vlmassoc"), &text));
 }
 
 TEST_F(AssocQueryTest, ExecutableMissingOnDiskIsFileNotFound) {
   ASSERT_TRUE(m_association->SetCommand(OLESTR("\"") + m_dir.PathOf(OLESTR("Gone.exe")) + OLESTR("\" \"%1\"")));
   WideString text;
-  EXPECT_HR(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), Query(ASSOCF_NONE, ASSOCSTR_EXECUTABLE, OLESTR(".vlmtest"), &text));
+  EXPECT_HR(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), Query(ASSOCF_NONE, ASSOCSTR_EXECUTABLE, OLESTR(".vlmassoc"), &text));
   // The command itself is still there.
-  EXPECT_HR(S_OK, Query(ASSOCF_NONE, ASSOCSTR_COMMAND, OLESTR(".vlmtest"), &text));
+  EXPECT_HR(S_OK, Query(ASSOCF_NONE, ASSOCSTR_COMMAND, OLESTR(".vlmassoc"), &text));
 }
 
 TEST_F(AssocQueryTest, TooSmallBufferGivesTheSizeNeeded) {
   WCHAR buffer[8];
   for (WCHAR& c : buffer) c = OLESTR('#');
   DWORD size = 5;
-  const HRESULT hr = AssocQueryStringW(ASSOCF_NONE, ASSOCSTR_EXECUTABLE, OLESTR(".vlmtest"), nullptr, buffer, &size);
+  const HRESULT hr = AssocQueryStringW(ASSOCF_NONE, ASSOCSTR_EXECUTABLE, OLESTR(".vlmassoc"), nullptr, buffer, &size);
   EXPECT_EQ(static_cast<DWORD>(m_tool.size() + 1), size);
   EXPECT_EQ(0, wcsncmp(m_tool.c_str(), buffer, 4));
   EXPECT_EQ(OLESTR('#'), buffer[5]);
@@ -101,7 +101,7 @@ TEST_F(AssocQueryTest, TooSmallBufferGivesTheSizeNeeded) {
 
 TEST_F(AssocQueryTest, NullBufferAsksForTheSize) {
   DWORD size = 0;
-  EXPECT_HR(S_FALSE, AssocQueryStringW(ASSOCF_NONE, ASSOCSTR_EXECUTABLE, OLESTR(".vlmtest"), nullptr, nullptr, &size));
+  EXPECT_HR(S_FALSE, AssocQueryStringW(ASSOCF_NONE, ASSOCSTR_EXECUTABLE, OLESTR(".vlmassoc"), nullptr, nullptr, &size));
   EXPECT_EQ(static_cast<DWORD>(m_tool.size() + 1), size);
 }
 
