@@ -31,6 +31,18 @@ bool IsFile(const VARIANT& cell) { return cell.vt == VT_BSTR && ::SysStringLen(c
   return S_OK;
 }
 
+// Out of memory part way: the accumulator goes back to the rows it had, so
+// that the component is either taken whole or reported as not taken.
+HRESULT GiveUp(CKexSafeArray& saBCApps, ULONG rowsBefore, HRESULT hr) {
+  if (rowsBefore == 0) {
+    saBCApps.Destroy();
+    return hr;
+  }
+  // Shrinking to rows the array had before cannot need memory.
+  (void)saBCApps.Resize(static_cast<LONG>(rowsBefore));
+  return hr;
+}
+
 }  // namespace
 
 HRESULT Accumulate(CKexSafeArray& saBCApps, IDataObj* pDataObj) {
@@ -48,6 +60,7 @@ HRESULT Accumulate(CKexSafeArray& saBCApps, IDataObj* pDataObj) {
   const ULONG n = files.GetRowCount();
   if (n == 0) return S_OK;
   ULONG i = saBCApps.IsValid() ? saBCApps.GetRowCount() : 0;
+  const ULONG rowsBefore = i;
   if (i != 0) {
     // Room for every file; the rows left unfilled go again at the end.
     hr = saBCApps.Resize(static_cast<LONG>(n + i));
@@ -64,13 +77,19 @@ HRESULT Accumulate(CKexSafeArray& saBCApps, IDataObj* pDataObj) {
   CComVariant cell;
   for (ULONG j = 0; j < n; ++j) {
     const LONG row = static_cast<LONG>(j);
-    (void)files.GetElement(cell.Receive(), row, kListValueColumn);
+    // A cell that is no file is skipped; one that could not be copied for
+    // want of memory is a file lost, and the host hears of it.
+    hr = files.GetElement(cell.Receive(), row, kListValueColumn);
+    if (hr == E_OUTOFMEMORY) return GiveUp(saBCApps, rowsBefore, hr);
     if (!IsFile(cell)) continue;
     // A file whose flag cannot be stored is overwritten by the next one.
-    (void)saBCApps.PutElement(cell.AsInput(), static_cast<LONG>(i), kFileColumn);
+    hr = saBCApps.PutElement(cell.AsInput(), static_cast<LONG>(i), kFileColumn);
+    if (hr == E_OUTOFMEMORY) return GiveUp(saBCApps, rowsBefore, hr);
     // A flag that cannot be read is stored as VT_EMPTY.
     (void)flags.GetElement(cell.Receive(), row, kListValueColumn);
-    if (SUCCEEDED(saBCApps.PutElement(cell.AsInput(), static_cast<LONG>(i), kFlagColumn))) ++i;
+    hr = saBCApps.PutElement(cell.AsInput(), static_cast<LONG>(i), kFlagColumn);
+    if (hr == E_OUTOFMEMORY) return GiveUp(saBCApps, rowsBefore, hr);
+    if (SUCCEEDED(hr)) ++i;
   }
   if (i == 0) {
     saBCApps.Destroy();

@@ -104,7 +104,14 @@ std::string CHostCall::QualifiedText() const { return object + ": " + Text(); }
 
 std::shared_ptr<CHostCallLog> CHostCallLog::Create() { return std::make_shared<CHostCallLog>(); }
 
-void CHostCallLog::Record(CHostCall call) { m_calls.push_back(std::move(call)); }
+void CHostCallLog::Record(CHostCall call) {
+  // Calls do not nest: the next call to end is the one that met the fault.
+  if (m_faultedCallPending) {
+    m_faultedCall = call;
+    m_faultedCallPending = false;
+  }
+  m_calls.push_back(std::move(call));
+}
 
 void CHostCallLog::Clear() { m_calls.clear(); }
 
@@ -147,6 +154,35 @@ const std::vector<HostOperation>& CHostCallLog::WriteOperations() {
       HostOperation::SetNodeValue,    HostOperation::SetObject,     HostOperation::RemoveObject,
       HostOperation::SetItemByName,   HostOperation::SetItemByNameEx, HostOperation::SetHistoryByName};
   return writes;
+}
+
+void CHostCallLog::StartCounting() {
+  m_counting = true;
+  m_counted.clear();
+  m_faultMet = false;
+  m_faultedCall.reset();
+}
+
+void CHostCallLog::StopCounting() {
+  m_counting = false;
+  m_faultIndex.reset();
+}
+
+void CHostCallLog::PlanFault(size_t index, CHostCallFault fault) {
+  m_faultIndex = index;
+  m_fault = fault;
+  m_faultMet = false;
+  m_faultedCall.reset();
+}
+
+std::optional<CHostCallFault> CHostCallLog::CountCall(HostOperation operation) {
+  if (!m_counting) return std::nullopt;
+  const size_t index = m_counted.size();
+  m_counted.push_back(operation);
+  if (!m_faultIndex || *m_faultIndex != index) return std::nullopt;
+  m_faultMet = true;
+  m_faultedCallPending = true;
+  return m_fault;
 }
 
 std::vector<std::string> CHostCallLog::TextsOf(const std::vector<CHostCall>& calls) {

@@ -76,6 +76,22 @@ const char* HostOperationName(HostOperation operation);
 // The operation of that printed name; none for an unknown name.
 std::optional<HostOperation> HostOperationNamed(const std::string& name);
 
+// A fault planned for one call by its place among the calls the log's
+// objects make (see CHostCallLog::PlanFault).
+enum class HostFaultKind {
+  Fail,       // the call returns the planned failure and does nothing
+  Nothing,    // the call succeeds and hands back nothing: a null object,
+              // BSTR or array, a VT_EMPTY VARIANT, or its out-parameter
+              // untouched where the host leaves it so
+  OtherType,  // a call that hands back a VARIANT succeeds with one of
+              // another type: VT_UNKNOWN holding a fresh host object
+};
+
+struct CHostCallFault {
+  HostFaultKind kind = HostFaultKind::Fail;
+  HRESULT hr = E_FAIL;  // for Fail
+};
+
 struct CHostCall {
   // A node's path ("TestOptions/Hooks"), "rack", "locator" or "dataobj".
   std::string object;
@@ -136,12 +152,37 @@ class CHostCallLog {
 
   static const std::vector<HostOperation>& WriteOperations();
 
+  // Call by call faults. From StartCounting on, every call of the log's
+  // objects that gets past its argument checks (the point where a failure
+  // on demand could replace it) is counted, from 0; the call counted
+  // `index` meets `fault` instead of its normal answer. Counting goes on
+  // until StopCounting; Clear() keeps both the count and the plan.
+  void StartCounting();
+  void StopCounting();
+  void PlanFault(size_t index, CHostCallFault fault);
+  size_t CountedCalls() const { return m_counted.size(); }
+  // The operation of each counted call, in order.
+  const std::vector<HostOperation>& CountedOperations() const { return m_counted; }
+  // Whether the planned fault has been met, and the record of the call
+  // that met it once that call has ended.
+  bool FaultMet() const { return m_faultMet; }
+  const std::optional<CHostCall>& FaultedCall() const { return m_faultedCall; }
+  // Counts one call; the fault planned for it, if any.
+  std::optional<CHostCallFault> CountCall(HostOperation operation);
+
  private:
   std::vector<CHostCall> Select(const std::function<bool(const CHostCall&)>& selected) const;
   static std::vector<std::string> TextsOf(const std::vector<CHostCall>& calls);
   static std::vector<std::string> QualifiedTextsOf(const std::vector<CHostCall>& calls);
 
   std::vector<CHostCall> m_calls;
+  bool m_counting = false;
+  std::vector<HostOperation> m_counted;
+  std::optional<size_t> m_faultIndex;
+  CHostCallFault m_fault;
+  bool m_faultMet = false;
+  bool m_faultedCallPending = false;
+  std::optional<CHostCall> m_faultedCall;
 };
 
 #endif  // VELMORA_HOST_CALL_LOG_H

@@ -43,12 +43,15 @@ class CHostCallRecorder {
 
   // A record of a call of this object, arguments still to be filled in.
   CHostCall NewCall(HostOperation operation) const;
-  // The result planned for this call, if one is; it replaces the call.
-  std::optional<HRESULT> Injected(HostOperation operation, const WideString& key) {
-    return m_failures.Take(operation, key);
-  }
-  // Completes the record with hr, logs it and returns hr.
-  HRESULT Finish(CHostCall& call, HRESULT hr) const;
+  // The result planned for this call, if one is; it replaces the call. The
+  // call is counted in the log (CHostCallLog::PlanFault); a fault planned
+  // for it comes first. A call that hands back a VARIANT passes it as
+  // `answer`, where a planned OtherType fault puts its value.
+  std::optional<HRESULT> Injected(HostOperation operation, const WideString& key, VARIANT* answer = nullptr);
+  // Completes the record with hr, logs it and returns hr. A record the log
+  // has no memory for is lost, not the call: by now the call may have handed
+  // out a reference or a copy, which a failure would leave with nobody.
+  HRESULT Finish(CHostCall& call, HRESULT hr) const noexcept;
 
  private:
   std::string m_object;

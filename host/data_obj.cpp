@@ -12,7 +12,7 @@ STDMETHODIMP CHostDataObj::GetItemByName(BSTR name, VARIANT* item) {
     const WideString itemName = HostBstrStr(name);
     CHostCall call = NewCall(HostOperation::GetItemByName, itemName);
     if (!item) return Finish(call, E_POINTER);
-    if (auto injected = Injected(HostOperation::GetItemByName, itemName)) return Finish(call, *injected);
+    if (auto injected = Injected(HostOperation::GetItemByName, itemName, item)) return Finish(call, *injected);
     const Item* held = FindItem(itemName);
     if (!held) return Finish(call, m_absentResult);
     return Finish(call, ::VariantCopy(item, held->value.AsInput()));

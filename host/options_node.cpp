@@ -86,7 +86,7 @@ STDMETHODIMP CHostOptionsNode::GetNode(VARIANT* name, VARIANT* node) {
     WideString childName;
     const HRESULT nameHr = NameOf(name, childName);
     if (FAILED(nameHr)) return Finish(call, nameHr);
-    if (auto injected = Injected(HostOperation::GetNode, childName)) return Finish(call, *injected);
+    if (auto injected = Injected(HostOperation::GetNode, childName, node)) return Finish(call, *injected);
 
     const HostNodeAnswer answer = AnswerFor(childName);
     switch (answer) {
@@ -190,7 +190,7 @@ STDMETHODIMP CHostOptionsNode::GetValue(VARIANT* valueName, VARIANT* value) {
     WideString name;
     const HRESULT nameHr = NameOf(valueName, name);
     if (FAILED(nameHr)) return Finish(call, nameHr);
-    if (auto injected = Injected(HostOperation::GetValue, name)) return Finish(call, *injected);
+    if (auto injected = Injected(HostOperation::GetValue, name, value)) return Finish(call, *injected);
     const ValueEntry* entry = FindValue(name);
     if (!entry) return Finish(call, kMissingValue);
     return Finish(call, ::VariantCopy(value, entry->value.AsInput()));
@@ -208,7 +208,7 @@ STDMETHODIMP CHostOptionsNode::GetNodeValue(BSTR child, BSTR valueName, VARIANT*
     call.reserved = {reserved1, reserved2};
     if (!value) return Finish(call, E_POINTER);
     ::VariantInit(value);
-    if (auto injected = Injected(HostOperation::GetNodeValue, childName)) return Finish(call, *injected);
+    if (auto injected = Injected(HostOperation::GetNodeValue, childName, value)) return Finish(call, *injected);
     const CHostOptionsNode* target = childName.empty() ? this : FindChild(childName);
     if (!target) return Finish(call, kMissingNode);
     const ValueEntry* entry = target->FindValue(name);

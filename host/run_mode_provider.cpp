@@ -11,6 +11,7 @@ STDMETHODIMP CHostRunModeProvider::GetRunMode(LONG* plMode) {
   return GuardComCall([&]() -> HRESULT {
     CHostCall call = NewCall(HostOperation::GetRunMode);
     if (!plMode) return Finish(call, E_POINTER);
+    if (auto injected = Injected(HostOperation::GetRunMode, WideString())) return Finish(call, *injected);
     if (FAILED(m_answer.getRunModeResult)) return Finish(call, m_answer.getRunModeResult);
     *plMode = m_answer.mode;
     return Finish(call, S_OK);

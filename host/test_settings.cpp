@@ -107,6 +107,7 @@ STDMETHODIMP CHostLauncher::SetRack(IObjectRack* pObjectRack) {
   return GuardComCall([&]() -> HRESULT {
     CHostCall call = NewCall(HostOperation::SetRack);
     call.entry = pObjectRack ? "rack" : "null";
+    if (auto injected = Injected(HostOperation::SetRack, WideString())) return Finish(call, *injected);
     CHostLauncherHistory::Launcher& record = m_history->launchers[m_index];
     record.rack = pObjectRack;
     ++record.setRackCalls;

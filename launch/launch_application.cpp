@@ -82,9 +82,11 @@ HRESULT ShellResult(BOOL succeeded, SHELLEXECUTEINFOW& info, CHandle& process) {
     process.Close();
     return E_FAIL;
   }
-  // Any other code counts as started: hosts have seen shells report odd
-  // codes for requests that did open.
-  return S_OK;
+  // Any other code: the shell still said it failed, whatever the code. A
+  // launch reported as made would leave the user's application unstarted
+  // with nobody told.
+  process.Close();
+  return E_FAIL;
 }
 
 // An item identifier list the shell handed out, freed with the shell's

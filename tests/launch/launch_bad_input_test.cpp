@@ -12,6 +12,10 @@
 #include "tests/platform/support/text_files.h"
 #include "tests/support/hresult.h"
 
+#ifndef _WIN32
+#include <velmora_platform/platform_testing.h>
+#endif
+
 namespace velmora_test {
 namespace {
 
@@ -77,6 +81,41 @@ TEST(LaunchBadInput, WorkingFolderThatIsNoFolder) {
     EXPECT_TRUE(run.Stop());
   }
 }
+
+#ifndef _WIN32
+// FALSE from ShellExecuteExW is a launch that failed, whatever instance code
+// comes with it; the codes the shell documents keep their own results.
+TEST(LaunchBadInput, EveryShellFailureIsAFailure) {
+  const struct {
+    INT_PTR code;
+    HRESULT expected;
+  } cases[] = {
+      {SE_ERR_FNF, E_INVALIDARG}, {SE_ERR_NOASSOC, E_INVALIDARG}, {SE_ERR_ACCESSDENIED, E_ACCESSDENIED},
+      {SE_ERR_OOM, E_FAIL},       {SE_ERR_DDEBUSY, E_FAIL},       {0, E_FAIL},
+      {1, E_FAIL},                {33, E_FAIL},                   {42, E_FAIL},
+  };
+  const LONG before = OpenHandles();
+  for (const auto& c : cases) {
+    SCOPED_TRACE("hInstApp " + std::to_string(static_cast<long long>(c.code)));
+    CAppDetails app(nullptr, OLESTR("x"), nullptr, nullptr, true, false);
+    app.m_strPath = OLESTR("C:\\Tools\\tool.exe");
+    platform_testing::CallFault fault;
+    fault.error = ERROR_FILE_NOT_FOUND;
+    fault.code = c.code;
+    platform_testing::StartCountingCalls();
+    platform_testing::PlanCallFault(0, fault);
+    CHandle process;
+    const HRESULT hr = launch_application::Launch(app, process);
+    const std::vector<platform_testing::FaultedCall> calls = platform_testing::CountedCalls();
+    platform_testing::StopCountingCalls();
+    ASSERT_FALSE(calls.empty());
+    ASSERT_EQ(platform_testing::FaultedCall::ShellExecuteEx, calls[0]);
+    EXPECT_HR(c.expected, hr);
+    EXPECT_FALSE(process.IsValid());
+  }
+  EXPECT_EQ(before, OpenHandles());
+}
+#endif
 
 }  // namespace
 }  // namespace velmora_test

@@ -1,6 +1,7 @@
 #include "velmora-host/run_event.h"
 
 #include <atlbase.h>
+#include <atlguard.h>
 
 namespace {
 
@@ -83,10 +84,14 @@ HRESULT UpdateDataObject(IUnknown* addin, IDataObj* data) {
   ATL::CComPtr<IStartupClient> startup;
   const HRESULT hr = ATL::QueryTo(addin, startup);
   if (FAILED(hr)) return hr;
-  // The host names its product and the test's version; the add-in reads neither.
-  const ATL::CComBSTR product(OLESTR("velmora-host"));
-  const ATL::CComBSTR version(OLESTR("1"));
-  return startup->UpdateDataObject(data, product, version);
+  // The host names its product and the test's version; the add-in reads
+  // neither. Strings it has no memory for end the delivery with
+  // E_OUTOFMEMORY, as its result, not as an exception.
+  return GuardComCall([&]() -> HRESULT {
+    const ATL::CComBSTR product(OLESTR("velmora-host"));
+    const ATL::CComBSTR version(OLESTR("1"));
+    return startup->UpdateDataObject(data, product, version);
+  });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #define VELMORA_PLATFORM_TESTING_H
 
 #include <windef.h>
+#include <shellapi.h>
 
 #include <string>
 #include <vector>
@@ -73,6 +74,37 @@ std::u16string ParsingNameOfIdList(const void* idList);
 
 // Empties the registry: only the root keys and their Software\Classes remain.
 void ResetRegistry();
+
+// Call faults: the process, shell and registry functions made to fail one
+// call at a time. While counting, every call of those functions is counted
+// from 0 (the registry: every function but RegCloseKey); the call counted
+// with the planned index fails instead of running, as told:
+//   CreateProcessW       FALSE, last error `error`, *lpProcessInformation untouched
+//   ShellExecuteExW      FALSE, hInstApp `code`, last error `error`; with
+//                        `succeedEmpty`: TRUE, nothing started, no process
+//                        handle, hInstApp 33
+//   GetExitCodeProcess   FALSE, last error `error`, the exit code untouched
+//   FindExecutableW      `code` (at most 32), an empty result
+//   the registry         `error` as the status, out-parameters as on failure
+enum class FaultedCall { CreateProcess, ShellExecuteEx, GetExitCodeProcess, FindExecutable, Registry };
+struct CallFault {
+  DWORD error = ERROR_ACCESS_DENIED;
+  INT_PTR code = SE_ERR_FNF;
+  bool succeedEmpty = false;
+};
+void StartCountingCalls();
+void StopCountingCalls();  // also drops the plan
+void PlanCallFault(ULONG index, const CallFault& fault);
+// The function of each call counted since StartCountingCalls, in order.
+std::vector<FaultedCall> CountedCalls();
+bool CallFaultMet();
+
+// Allocation faults: while counting, every allocation of a BSTR and of a
+// SAFEARRAY's descriptor or data (and so of every VARIANT copy that makes
+// one) is counted from 0; the one counted `failAt` fails as out of memory
+// (a negative failAt: none). StopCountingAllocations returns the count.
+void StartCountingAllocations(LONG failAt);
+ULONG StopCountingAllocations();
 
 }  // namespace platform_testing
 

@@ -11,6 +11,7 @@
 
 #include "kernel32/paths.h"
 #include "advapi32/registry_store.h"
+#include "kernel32/call_faults.h"
 
 using namespace platform_internal;
 
@@ -160,6 +161,9 @@ LSTATUS ParentOf(const KeyView& from, const RegistryPath& sub, std::shared_ptr<R
 LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult) {
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
+  if (auto fault = platform_internal::CountCall(platform_testing::FaultedCall::Registry)) {
+    return static_cast<LSTATUS>(fault->error);
+  }
   KeyView from;
   if (!ViewOf(hKey, &from)) return ERROR_INVALID_HANDLE;
   KeyView opened;
@@ -174,6 +178,9 @@ LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWS
                                LPDWORD lpdwDisposition) {
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
+  if (auto fault = platform_internal::CountCall(platform_testing::FaultedCall::Registry)) {
+    return static_cast<LSTATUS>(fault->error);
+  }
   KeyView from;
   if (!ViewOf(hKey, &from)) return ERROR_INVALID_HANDLE;
   KeyView opened;
@@ -194,6 +201,9 @@ LSTATUS WINAPI RegCloseKey(HKEY hKey) {
 
 LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
                                 LPDWORD lpcbData) {
+  if (auto fault = platform_internal::CountCall(platform_testing::FaultedCall::Registry)) {
+    return static_cast<LSTATUS>(fault->error);
+  }
   if (lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
   KeyView view;
   if (!ViewOf(hKey, &view)) return ERROR_INVALID_HANDLE;
@@ -218,6 +228,9 @@ LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserv
 
 LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
                               DWORD cbData) {
+  if (auto fault = platform_internal::CountCall(platform_testing::FaultedCall::Registry)) {
+    return static_cast<LSTATUS>(fault->error);
+  }
   if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
   KeyView view;
   if (!ViewOf(hKey, &view)) return ERROR_INVALID_HANDLE;
@@ -228,6 +241,9 @@ LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DW
 }
 
 LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
+  if (auto fault = platform_internal::CountCall(platform_testing::FaultedCall::Registry)) {
+    return static_cast<LSTATUS>(fault->error);
+  }
   KeyView view;
   if (!ViewOf(hKey, &view)) return ERROR_INVALID_HANDLE;
   if (!view.key || view.key->deleted) return ERROR_KEY_DELETED;
@@ -235,6 +251,9 @@ LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
 }
 
 LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
+  if (auto fault = platform_internal::CountCall(platform_testing::FaultedCall::Registry)) {
+    return static_cast<LSTATUS>(fault->error);
+  }
   if (!lpSubKey) return ERROR_INVALID_PARAMETER;
   KeyView from;
   if (!ViewOf(hKey, &from)) return ERROR_INVALID_HANDLE;
@@ -252,6 +271,9 @@ LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
 }
 
 LSTATUS WINAPI RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) {
+  if (auto fault = platform_internal::CountCall(platform_testing::FaultedCall::Registry)) {
+    return static_cast<LSTATUS>(fault->error);
+  }
   KeyView from;
   if (!ViewOf(hKey, &from)) return ERROR_INVALID_HANDLE;
   const RegistryPath sub = SplitKeyPath(lpSubKey);

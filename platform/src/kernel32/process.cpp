@@ -38,10 +38,12 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "kernel32/call_faults.h"
 #include "kernel32/command_line.h"
 #include "kernel32/kernel_objects.h"
 #include "kernel32/paths.h"
@@ -318,16 +320,40 @@ void platform_internal::SetProcessCreationRefusal(DWORD error) { g_refusal.store
 
 DWORD WINAPI GetCurrentProcessId(void) { return static_cast<DWORD>(getpid()); }
 
+namespace {
+
+BOOL CreateProcessBody(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPVOID lpEnvironment,
+                       LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
+                       LPPROCESS_INFORMATION lpProcessInformation);
+
+}  // namespace
+
+// A Windows function fails instead of throwing; the body starts the child
+// only after its last allocation that could throw, or stops it again.
 BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_ATTRIBUTES lpProcessAttributes,
                            LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles, DWORD dwCreationFlags,
                            LPVOID lpEnvironment, LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
                            LPPROCESS_INFORMATION lpProcessInformation) {
+  try {
+    return CreateProcessBody(lpApplicationName, lpCommandLine, lpEnvironment, lpCurrentDirectory, lpStartupInfo,
+                             lpProcessInformation);
+  } catch (const std::bad_alloc&) {
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
+}
+
+namespace {
+
+BOOL CreateProcessBody(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPVOID lpEnvironment,
+                       LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
+                       LPPROCESS_INFORMATION lpProcessInformation) {
   // Windows faults on a missing STARTUPINFOW or PROCESS_INFORMATION; the
   // layer refuses them. A separate application name and an environment block
   // are not supported: the add-in passes neither.
   if (!lpStartupInfo || !lpProcessInformation) return Fail(ERROR_INVALID_PARAMETER);
   if (lpApplicationName || lpEnvironment) return Fail(ERROR_INVALID_PARAMETER);
   if (!lpCommandLine || !*lpCommandLine) return Fail(ERROR_INVALID_PARAMETER);
+  if (auto fault = CountCall(platform_testing::FaultedCall::CreateProcess)) return Fail(fault->error);
   if (const DWORD refusal = g_refusal.load()) return Fail(refusal);
 
   const std::u16string commandLine = lpCommandLine;
@@ -356,12 +382,29 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSE
   const int error = posix_spawn(&pid, program.c_str(), &setup.actions, nullptr, argv.data(), environ);
   if (error != 0) return Fail(ErrorOfSpawn(error));
 
-  auto process = std::make_shared<ProcessObject>(pid);
-  HANDLE processHandle = AddHandle(process);
-  HANDLE threadHandle = AddHandle(std::make_shared<ThreadObject>(process));
+  // A Windows function fails instead of throwing; and where Windows would
+  // not have started the process for want of memory, neither does the layer:
+  // the child is stopped and reaped.
+  std::shared_ptr<ProcessObject> process;
+  HANDLE processHandle = nullptr;
+  HANDLE threadHandle = nullptr;
+  try {
+    process = std::make_shared<ProcessObject>(pid);
+    processHandle = AddHandle(process);
+    if (processHandle) threadHandle = AddHandle(std::make_shared<ThreadObject>(process));
+  } catch (const std::bad_alloc&) {
+    // the handles missing say it below
+  }
   if (!processHandle || !threadHandle) {
     if (processHandle) RemoveHandle(processHandle);
-    if (threadHandle) RemoveHandle(threadHandle);
+    if (process) {
+      (void)process->Terminate(0);  // the object reaps it now, not later
+    } else {
+      (void)kill(pid, SIGKILL);
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
     return Fail(ERROR_NOT_ENOUGH_MEMORY);
   }
   lpProcessInformation->hProcess = processHandle;
@@ -372,10 +415,13 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSE
   return TRUE;
 }
 
+}  // namespace
+
 BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode) {
   std::shared_ptr<ProcessObject> process = std::dynamic_pointer_cast<ProcessObject>(FindHandle(hProcess));
   if (!process) return Fail(ERROR_INVALID_HANDLE);
   if (!lpExitCode) return Fail(ERROR_INVALID_PARAMETER);
+  if (auto fault = CountCall(platform_testing::FaultedCall::GetExitCodeProcess)) return Fail(fault->error);
   process->Exited(lpExitCode);
   return TRUE;
 }

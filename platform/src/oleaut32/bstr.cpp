@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "kernel32/call_faults.h"
+
 namespace {
 
 constexpr size_t kHeaderBytes = 8;
@@ -23,6 +25,7 @@ BSTR AllocateBytes(UINT bytes) {
   // The terminator may start at an odd offset: room for two zero bytes after
   // the text, and the rest rounded up to whole WCHARs.
   const size_t total = kHeaderBytes + bytes + sizeof(WCHAR) + 1;
+  if (!platform_internal::AllocationAllowed()) return nullptr;
   BYTE* block = static_cast<BYTE*>(calloc(1, total));
   if (!block) return nullptr;
   BSTR text = reinterpret_cast<BSTR>(block + kHeaderBytes);

@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "kernel32/call_faults.h"
 #include "oleaut32/safearray_cells.h"
 
 using velmora_platform::ClearCells;
@@ -73,6 +74,7 @@ HRESULT SafeArrayAllocDescriptor(UINT cDims, SAFEARRAY** ppsaOut) {
   if (!ppsaOut) return E_INVALIDARG;
   *ppsaOut = nullptr;
   if (cDims == 0 || cDims > kMaxDims) return E_INVALIDARG;
+  if (!platform_internal::AllocationAllowed()) return E_OUTOFMEMORY;
   BYTE* block = static_cast<BYTE*>(calloc(1, kHiddenBytes + DescriptorBytes(cDims)));
   if (!block) return E_OUTOFMEMORY;
   SAFEARRAY* psa = reinterpret_cast<SAFEARRAY*>(block + kHiddenBytes);
@@ -95,6 +97,7 @@ HRESULT SafeArrayAllocData(SAFEARRAY* psa) {
   size_t bytes = 0;
   if (!DataBytes(psa, &bytes)) return E_OUTOFMEMORY;
   // An empty array still gets a block, so that pvData says "allocated".
+  if (!platform_internal::AllocationAllowed()) return E_OUTOFMEMORY;
   void* data = calloc(1, bytes ? bytes : 1);
   if (!data) return E_OUTOFMEMORY;
   psa->pvData = data;
@@ -201,7 +204,7 @@ HRESULT SafeArrayRedim(SAFEARRAY* psa, SAFEARRAYBOUND* psaboundNew) {
   }
   if (new_cells < old_cells) ClearCells(psa, new_cells, old_cells - new_cells);
   const size_t new_bytes = new_cells * psa->cbElements;
-  void* data = realloc(psa->pvData, new_bytes ? new_bytes : 1);
+  void* data = platform_internal::AllocationAllowed() ? realloc(psa->pvData, new_bytes ? new_bytes : 1) : nullptr;
   if (!data) {
     // Only a growing array can get here: nothing has been cleared.
     if (new_cells < old_cells) psa->rgsabound[0] = *psaboundNew;

@@ -12,6 +12,7 @@
 #include <string.h>
 
 #include "shlwapi/association.h"
+#include "kernel32/call_faults.h"
 #include "kernel32/paths.h"
 #include "shell32/locate.h"
 
@@ -38,6 +39,7 @@ HINSTANCE WINAPI FindExecutableW(LPCWSTR lpFile, LPCWSTR lpDirectory, LPWSTR lpR
   if (!lpResult) return Result(SE_ERR_FNF);
   lpResult[0] = 0;
   if (!lpFile) return Result(SE_ERR_FNF);
+  if (auto fault = CountCall(platform_testing::FaultedCall::FindExecutable)) return Result(fault->code);
   // As under Wine, an empty name "succeeds" with an empty program.
   if (!*lpFile) return Result(kFound);
 

@@ -21,11 +21,13 @@
 
 #include <deque>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
 #include <velmora_platform/platform_testing.h>
 
+#include "kernel32/call_faults.h"
 #include "kernel32/paths.h"
 #include "shell32/locate.h"
 #include "shell32/namespace.h"
@@ -92,15 +94,36 @@ bool IsParsingName(const std::u16string& name) { return name.size() > 2 && name[
 
 std::u16string VerbOf(LPCWSTR verb) { return verb && *verb ? std::u16string(verb) : std::u16string(u"open"); }
 
+BOOL ShellExecuteExBody(SHELLEXECUTEINFOW* pExecInfo);
+
 }  // namespace
 
+// A Windows function fails instead of throwing: out of memory is the shell's
+// SE_ERR_OOM.
 BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW* pExecInfo) {
+  try {
+    return ShellExecuteExBody(pExecInfo);
+  } catch (const std::bad_alloc&) {
+    if (!pExecInfo) return FALSE;
+    return Fail(pExecInfo, SE_ERR_OOM, ERROR_NOT_ENOUGH_MEMORY);
+  }
+}
+
+namespace {
+
+BOOL ShellExecuteExBody(SHELLEXECUTEINFOW* pExecInfo) {
   if (!pExecInfo || pExecInfo->cbSize != sizeof(SHELLEXECUTEINFOW)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   SHELLEXECUTEINFOW* info = pExecInfo;
   if (info->fMask & SEE_MASK_NOCLOSEPROCESS) info->hProcess = nullptr;
+  if (auto fault = platform_internal::CountCall(platform_testing::FaultedCall::ShellExecuteEx)) {
+    if (!fault->succeedEmpty) return Fail(info, fault->code, fault->error);
+    // A program already running took the request over: nothing to hand back.
+    info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(33));
+    return TRUE;
+  }
 
   platform_testing::ShellExecuteRequest request;
   request.mask = info->fMask;
@@ -198,8 +221,14 @@ BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW* pExecInfo) {
     }
   }
 
-  request.commandLine = commandLine;
-  Record(request);
+  // The process runs: from here nothing may fail, or its handles would be
+  // lost. The request log is for tests; a record it has no memory for goes.
+  try {
+    request.commandLine = commandLine;
+    Record(request);
+  } catch (const std::bad_alloc&) {
+    // see above
+  }
   CloseHandle(process.hThread);
   if (info->fMask & SEE_MASK_NOCLOSEPROCESS) {
     info->hProcess = process.hProcess;
@@ -209,6 +238,8 @@ BOOL WINAPI ShellExecuteExW(SHELLEXECUTEINFOW* pExecInfo) {
   info->hInstApp = reinterpret_cast<HINSTANCE>(kStarted);
   return TRUE;
 }
+
+}  // namespace
 
 namespace platform_testing {
 

@@ -1,0 +1,20 @@
+// This test program's own operator new, which can be made to fail at its
+// n-th call (Linux only: the allocation campaign runs under the sanitizers).
+#ifndef VELMORA_TESTS_FAULTS_ALLOCATION_HOOKS_H
+#define VELMORA_TESTS_FAULTS_ALLOCATION_HOOKS_H
+
+#include <windows.h>
+
+namespace velmora_faults {
+
+#ifndef _WIN32
+// From now on every operator new is counted from 0; the one counted
+// `failAt` throws std::bad_alloc (a negative failAt: none).
+void StartCountingCppAllocations(LONG failAt);
+// Stops counting and failing; the count.
+ULONG StopCountingCppAllocations();
+#endif
+
+}  // namespace velmora_faults
+
+#endif  // VELMORA_TESTS_FAULTS_ALLOCATION_HOOKS_H

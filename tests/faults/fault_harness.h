@@ -1,0 +1,157 @@
+// Plays a scenario (a host arranged one way and a sequence of run events) on
+// a fresh add-in object and a fresh substitute host, with at most one fault
+// planned: a host call, a platform call or an allocation, chosen by its
+// place in the scenario's own count. Every run checks what must hold
+// whatever failed: nothing thrown out of the add-in, every host object and
+// every kernel handle given back, the configurator's lists true to the
+// option tree. What the event then returns is the failure table's business
+// (failure_table.h).
+#ifndef VELMORA_TESTS_FAULTS_FAULT_HARNESS_H
+#define VELMORA_TESTS_FAULTS_FAULT_HARNESS_H
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/call_log.h"
+#include "host/file_locator.h"
+#include "tests/events/scope_host.h"
+#include "tests/faults/failure_table.h"
+
+#ifndef _WIN32
+#include <velmora_platform/platform_testing.h>
+#endif
+
+namespace velmora_faults {
+
+// What one run plays on: a substitute host and an add-in object attached to
+// it. The harness makes one per run, outside GoogleTest's own test objects.
+class ScenarioStage {
+ public:
+  virtual ~ScenarioStage() = default;
+  // Sets the host up, creates the add-in object and hands it the rack.
+  virtual void Start() = 0;
+  // Releases the add-in object (its launched handles with it), then the
+  // host's registrations.
+  virtual void Stop() = 0;
+  virtual CHostCallLog& CallLog() const = 0;
+  virtual const CVelmoraObj& AddIn() const = 0;
+  // The option tree's Hooks and ALWAYS nodes; null when the tree lacks one.
+  virtual CComPtr<CHostOptionsNode> HooksNode() const = 0;
+  virtual CComPtr<CHostOptionsNode> AlwaysNode() const = 0;
+
+  // Waits until every process the add-in launched has ended (the target
+  // program ends at once, or after its --linger), so that the next pass
+  // finds the same every time.
+  void AwaitLaunchedExits() const;
+};
+
+// The scope host of the events tests with what the scenarios add to it: the
+// file locator in the rack and the data objects of business components.
+class FaultHost : public ScopeHostTest, public ScenarioStage {
+ public:
+  FaultHost();
+  void TestBody() override {}
+
+  void Start() override { SetUp(); }
+  void Stop() override { TearDown(); }
+  CHostCallLog& CallLog() const override { return *log; }
+  const CVelmoraObj& AddIn() const override { return *addin; }
+  CComPtr<CHostOptionsNode> HooksNode() const override { return hooks; }
+  CComPtr<CHostOptionsNode> AlwaysNode() const override { return always; }
+
+  // Makes `component` a business component's data object: FILES_LIST with
+  // `file`, DESC_LIST 1.
+  void MakeComponent(const OLECHAR* file);
+
+  CComPtr<CHostFileLocator> locator;
+  CComPtr<CHostDataObj> component;
+};
+
+struct ScenarioStep {
+  std::string event;
+  EventContext context;
+  std::function<HRESULT(ScenarioStage&)> play;
+  // What the host changes before the event, outside the fault's count.
+  std::function<void(ScenarioStage&)> prepare = nullptr;
+};
+
+struct FaultScenario {
+  std::string name;
+  // A fresh stage for each run, not started yet.
+  std::function<std::unique_ptr<ScenarioStage>()> stage;
+  std::vector<ScenarioStep> steps;
+  // In the operator new campaign: every allocation of the scenario's events
+  // failed in turn costs a run each, thousands for the larger scenarios, so
+  // that campaign takes the smaller ones, which still cover every kind of
+  // event.
+  bool everyCppAllocation = false;
+};
+
+// The scenarios: those of the events and add-in tests, as the host plays
+// them, then the host program's examples.
+const std::vector<FaultScenario>& Scenarios();
+// The host program's examples (examples/*.json), each played on the host
+// that program builds for it (example_scenarios.cpp).
+std::vector<FaultScenario> ExampleScenarios();
+
+// At most one of these per run.
+struct HostFaultPlan {
+  size_t index;
+  CHostCallFault fault;
+};
+#ifndef _WIN32
+struct PlatformFaultPlan {
+  ULONG index;
+  platform_testing::CallFault fault;
+};
+#endif
+
+struct RunPlan {
+  std::optional<HostFaultPlan> host;
+#ifndef _WIN32
+  std::optional<PlatformFaultPlan> platform;
+  // The n-th allocation (from 0) of the platform's BSTR/SAFEARRAY functions,
+  // or of operator new, fails; counted only while an event runs.
+  std::optional<ULONG> platformAllocation;
+  std::optional<ULONG> cppAllocation;
+#endif
+};
+
+struct RunOutcome {
+  std::vector<HRESULT> results;  // one per step
+  size_t hostCalls = 0;
+  // The step during which the planned fault (of whatever kind) was met.
+  std::optional<size_t> faultStep;
+  std::optional<CHostCall> faultedCall;
+#ifndef _WIN32
+  std::vector<platform_testing::FaultedCall> platformCalls;
+  ULONG platformAllocations = 0;
+  ULONG cppAllocations = 0;
+#endif
+};
+
+// One run; its invariants are checked as GoogleTest failures under the
+// caller's SCOPED_TRACE.
+RunOutcome PlayScenario(const FaultScenario& scenario, const RunPlan& plan);
+
+// The scenario without a fault, twice: the second run is the one returned
+// (the first makes what is made once per process, the host's own name, ...),
+// and the host's calls must not differ between the two.
+RunOutcome PlayBaseline(const FaultScenario& scenario);
+
+// The steps before the faulted one give what they gave without a fault; the
+// faulted step gives what `expected` says.
+void CheckResults(const FaultScenario& scenario, const RunOutcome& baseline, const RunOutcome& run,
+                  const std::function<Expectation(const ScenarioStep&)>& expected, HRESULT injected);
+
+// How a result reads in a failure message.
+std::string HresultText(HRESULT hr);
+
+}  // namespace velmora_faults
+
+#endif  // VELMORA_TESTS_FAULTS_FAULT_HARNESS_H
