@@ -17,6 +17,19 @@ const VARIANT& FlagValue(bool bSet) {
 // The host's interfaces take VARIANT* for values they only read.
 VARIANT* In(const VARIANT& v) { return const_cast<VARIANT*>(&v); }
 
+// Records a created entry's name once. The host may drop an entry the add-in
+// created (a user restoring the defaults, say), and the next update creates
+// it again: recorded a second time, the list would grow with every such
+// round for as long as the host runs, and every update would reset the same
+// entry once more per copy. The host matches entry names without regard to
+// case, so the record does too.
+void RecordCreated(std::deque<CComBSTR>& names, const CComBSTR& name) {
+  for (const CComBSTR& recorded : names) {
+    if (_wcsicmp(recorded, name) == 0) return;
+  }
+  names.push_back(name);
+}
+
 // Reads a value of a child entry and, when it converts to VT_I4, replaces
 // flag with (value != 0). A value missing or of another kind keeps flag.
 void ReadSavedFlag(IOptionsNode* pNode, BSTR bstrEntry, BSTR bstrValueName, bool& flag) {
@@ -138,7 +151,7 @@ HRESULT CHookConfigurator::AddProcess(const CAppDetails& app) {
     ReadSavedFlag(m_spHooksNode, name, k.bstrChildProcBbHook, saved.m_bChildProcesses);
     if (SUCCEEDED(RewriteHookEntry(app))) m_savedHooks.push_back(saved);
   } else if (SUCCEEDED(CreateHookEntry(app))) {
-    m_createdHooks.push_back(name);
+    RecordCreated(m_createdHooks, name);
   }
 
   exists = VARIANT_FALSE;
@@ -154,7 +167,7 @@ HRESULT CHookConfigurator::AddProcess(const CAppDetails& app) {
     return hr;
   }
   hr = CreateInjectorEntry(app);
-  if (SUCCEEDED(hr)) m_createdAlways.push_back(name);
+  if (SUCCEEDED(hr)) RecordCreated(m_createdAlways, name);
   return hr;
 }
 

@@ -111,9 +111,29 @@ differential=$(bash scripts/differential.sh) || status=1
 echo "differential: $(elapsed "$t")"
 "$wineserver" -k >/dev/null 2>&1 || true
 
+# The fuzzer: every saved input replayed, then a bounded run from them. It
+# needs clang; where clang cannot be installed it says so and is skipped.
+t=$(date +%s)
+stage "fuzz"
+fuzz=()
+for step in replay "smoke ${FUZZ_SMOKE_SECONDS:-60}"; do
+  # shellcheck disable=SC2086 # the step carries its argument
+  bash scripts/fuzz.sh $step >build/fuzz-step.log 2>&1
+  code=$?
+  line=$(tail -n 1 build/fuzz-step.log)
+  fuzz+=("$line")
+  [ "$code" -eq 77 ] && break
+  if [ "$code" -ne 0 ]; then
+    cat build/fuzz-step.log
+    status=1
+  fi
+done
+echo "fuzz: $(elapsed "$t")"
+
 stage "summary ($(elapsed "$t0") in all)"
 # The suites' lines come last, one a suite.
 printf '%s\n' "$differential"
+printf '%s\n' "${fuzz[@]}"
 printf '%s\n' "${summaries[@]}"
 case "${summaries[*]}" in
   *" 0 passed"*) echo "a suite ran no test"; status=1 ;;

@@ -72,6 +72,52 @@ TEST_F(UpdateOrderTest, NewProcessAddedTwiceInOneUpdate) {
   ExpectReset(OLESTR("iexplore.exe"));
 }
 
+// The host may drop an entry the add-in created (a user restoring the
+// defaults); the next update creates it again. However often that happens,
+// the name is recorded once and a later update resets the entry once: one
+// copy per round would grow the lists, and the resets, for as long as the
+// host runs. (Found by the soak run.)
+struct DroppedEntryCase {
+  const char* label;
+  bool dropHooks;
+  bool dropAlways;
+  const OLECHAR* againAs;  // the process name of the updates that follow
+};
+
+void PrintTo(const DroppedEntryCase& c, std::ostream* os) { *os << c.label; }
+
+class DroppedEntryTest : public UpdateOrderTest, public testing::WithParamInterface<DroppedEntryCase> {};
+
+TEST_P(DroppedEntryTest, RecreatedEntryIsRecordedAndResetOnce) {
+  const DroppedEntryCase& c = GetParam();
+  Update({App(OLESTR("tool.exe"), true, true)});
+  for (int round = 0; round < 3; ++round) {
+    if (c.dropHooks) ASSERT_TRUE(tree->hooks->RemoveChild(OLESTR("tool.exe")));
+    if (c.dropAlways) ASSERT_TRUE(tree->always->RemoveChild(OLESTR("tool.exe")));
+    Update({App(c.againAs, true, true)});
+  }
+  EXPECT_EQ(1u, config->CreatedHooksEntries().size());
+  EXPECT_EQ(1u, config->CreatedAlwaysEntries().size());
+
+  tree->log->Clear();
+  Update({});
+  // Six hook values and two ALWAYS values are reset to -1, once each;
+  // replays of saved copies write flags, never -1.
+  size_t resets = 0;
+  for (const CHostCall& call : tree->log->Calls({HostOperation::SetNodeValue})) {
+    if (HostVariantText(*call.value) == "I4 -1") ++resets;
+  }
+  EXPECT_EQ(8u, resets) << tree->log->Dump();
+  ExpectReset(OLESTR("tool.exe"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DroppedEntryTest,
+                         testing::Values(DroppedEntryCase{"both entries dropped", true, true, OLESTR("tool.exe")},
+                                         DroppedEntryCase{"Hooks entry dropped", true, false, OLESTR("tool.exe")},
+                                         DroppedEntryCase{"ALWAYS entry dropped", false, true, OLESTR("tool.exe")},
+                                         DroppedEntryCase{"both dropped, named again in capitals", true, true,
+                                                          OLESTR("TOOL.EXE")}));
+
 TEST_F(UpdateOrderTest, SavedAlwaysEntriesRestoreTheEarliestCopySavedHooksTheLatest) {
   CComPtr<CHostOptionsNode> hooksEntry = tree->hooks->AddChild(OLESTR("tool.exe"));
   hooksEntry->PutValue(OLESTR("bbHook"), HostI4(0));
@@ -118,14 +164,6 @@ TEST_F(UpdateOrderTest, RevertResetsOnlyTheNodeThatIsHeld) {
   EXPECT_HR(S_OK, config->RevertPrevious());
   EXPECT_TRUE(tree->log->CallsOf(kHooksPath).empty());
   EXPECT_EQ(3u, tree->log->CallsOf(kAlwaysPath, {HostOperation::SetNodeValue}).size());
-}
-
-TEST_F(UpdateOrderTest, EntryLostByTheHostIsCreatedAgainAndListedTwice) {
-  Update({App(OLESTR("tool.exe"), true, true)});
-  tree->hooks->RemoveChild(OLESTR("tool.exe"));
-  Update({App(OLESTR("tool.exe"), true, true)});
-  EXPECT_EQ(2u, config->CreatedHooksEntries().size());
-  EXPECT_EQ(1u, config->CreatedAlwaysEntries().size());
 }
 
 }  // namespace

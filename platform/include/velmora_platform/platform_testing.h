@@ -46,6 +46,12 @@ std::u16string WindowsPathOf(const char* linuxPath);
 // every handle it was given was closed.
 LONG OpenHandleCount();
 
+// Process creation refused: while `error` is not 0, CreateProcessW (and so
+// every shell request that would start a program) starts nothing and fails
+// with that error. For programs that feed arbitrary command lines to the
+// code under test and must never start whatever those happen to name.
+void RefuseProcessCreation(DWORD error);
+
 // ShellExecuteExW calls, as made: every field the caller set, the item list
 // as its parsing name (shell32's namespace: "::{GUID}" for a virtual folder,
 // backslash-joined when nested, a full path for a file), and the command

@@ -34,6 +34,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,7 @@
 #include "kernel32/command_line.h"
 #include "kernel32/kernel_objects.h"
 #include "kernel32/paths.h"
+#include "kernel32/process_controls.h"
 #include "kernel32/utf_convert.h"
 
 extern char** environ;
@@ -302,6 +304,9 @@ BOOL Fail(DWORD error) {
   return FALSE;
 }
 
+// Set by the test control; read on every CreateProcessW.
+std::atomic<DWORD> g_refusal{0};
+
 // posix_spawn's file actions and attributes, destroyed on every path out.
 struct SpawnSetup {
   posix_spawn_file_actions_t actions;
@@ -310,6 +315,8 @@ struct SpawnSetup {
 };
 
 }  // namespace
+
+void platform_internal::SetProcessCreationRefusal(DWORD error) { g_refusal.store(error); }
 
 DWORD WINAPI GetCurrentProcessId(void) { return static_cast<DWORD>(getpid()); }
 
@@ -347,6 +354,7 @@ BOOL CreateProcessBody(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPVOID l
   if (lpApplicationName || lpEnvironment) return Fail(ERROR_INVALID_PARAMETER);
   if (!lpCommandLine || !*lpCommandLine) return Fail(ERROR_INVALID_PARAMETER);
   if (auto fault = CountCall(platform_testing::FaultedCall::CreateProcess)) return Fail(fault->error);
+  if (const DWORD refusal = g_refusal.load()) return Fail(refusal);
 
   const std::u16string commandLine = lpCommandLine;
   std::string program;

@@ -4,6 +4,7 @@
 #include "kernel32/kernel_objects.h"
 #include "kernel32/modules.h"
 #include "kernel32/paths.h"
+#include "kernel32/process_controls.h"
 
 namespace platform_testing {
 
@@ -26,6 +27,8 @@ void SetDriveFolder(WCHAR letter, const char* linuxFolder) {
 void ResetDriveFolders() { platform_internal::ResetDriveFolders(); }
 
 LONG OpenHandleCount() { return platform_internal::HandleCount(); }
+
+void RefuseProcessCreation(DWORD error) { platform_internal::SetProcessCreationRefusal(error); }
 
 std::string LinuxPathOf(const WCHAR* windowsPath) {
   std::string linuxPath;

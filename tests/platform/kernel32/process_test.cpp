@@ -276,6 +276,25 @@ TEST_F(ProcessTest, LayerCountsTheProcessAndThreadHandles) {
   EXPECT_EQ(before, platform_testing::OpenHandleCount());
 }
 
+// The control the fuzzer relies on: a program it can name must not start.
+TEST_F(ProcessTest, RefusedCreationStartsNothingAndFailsWithTheChosenError) {
+  const LONG before = platform_testing::OpenHandleCount();
+  for (const DWORD error : {static_cast<DWORD>(ERROR_ACCESS_DENIED), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)}) {
+    platform_testing::RefuseProcessCreation(error);
+    SetLastError(0);
+    EXPECT_FALSE(Start(Expand(OLESTR("\"{prog}\"")), nullptr));
+    EXPECT_EQ(error, GetLastError());
+    EXPECT_EQ(nullptr, m_info.hProcess);
+  }
+  platform_testing::RefuseProcessCreation(0);
+  EXPECT_TRUE(m_session.NoStartWithin(200));
+  EXPECT_EQ(before, platform_testing::OpenHandleCount());
+  // Lifted, the same command line starts the program again.
+  ASSERT_TRUE(Start(Expand(OLESTR("\"{prog}\"")), nullptr)) << GetLastError();
+  TargetStart start;
+  EXPECT_TRUE(m_session.AwaitStart(&start));
+}
+
 TEST_F(ProcessTest, ExitedChildIsReapedWhenItsExitCodeIsAsked) {
   ASSERT_TRUE(Start(Expand(OLESTR("\"{prog}\"")), nullptr)) << GetLastError();
   TargetStart start;
