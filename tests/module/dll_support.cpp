@@ -3,6 +3,8 @@
 #include <objbase.h>
 #include <winreg.h>
 
+#include <atlhandle.h>
+
 #include <velmora.h>
 
 #include "tests/support/registry_view.h"
@@ -49,12 +51,10 @@ DWORD RunRegsvr32(const WideString& dll, bool unregister, const WideString& fold
                       &process)) {
     return ~0u;
   }
+  const ATL::CHandle child(process.hProcess);
+  const ATL::CHandle thread(process.hThread);
   DWORD code = ~0u;
-  if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0 && !GetExitCodeProcess(process.hProcess, &code)) {
-    code = ~0u;
-  }
-  (void)CloseHandle(process.hThread);  // handles of our own child
-  (void)CloseHandle(process.hProcess);
+  if (WaitForSingleObject(child, 60000) != WAIT_OBJECT_0 || !GetExitCodeProcess(child, &code)) return ~0u;
   return code;
 }
 

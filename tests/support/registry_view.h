@@ -7,64 +7,57 @@
 #include <objbase.h>
 #include <winreg.h>
 
+#include <atlregkey.h>
 #include <wide_string.h>
 
 namespace velmora_test {
 
 inline bool KeyExists(HKEY root, const WCHAR* path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  (void)RegCloseKey(key);  // read-only key
-  return true;
+  ATL::CRegKey key;
+  return RegOpenKeyExW(root, path, 0, KEY_READ, key.Receive()) == ERROR_SUCCESS;
 }
 
 // The value's type, or REG_NONE when the key or the value is missing.
 inline DWORD ValueType(HKEY root, const WCHAR* path, const WCHAR* name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return REG_NONE;
+  ATL::CRegKey key;
+  if (RegOpenKeyExW(root, path, 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) return REG_NONE;
   DWORD type = REG_NONE;
-  if (RegQueryValueExW(key, name, nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS) type = REG_NONE;
-  (void)RegCloseKey(key);
+  if (RegQueryValueExW(key, name, nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS) return REG_NONE;
   return type;
 }
 
 // A REG_SZ value's text; false when missing or of another type.
 inline bool ReadString(HKEY root, const WCHAR* path, const WCHAR* name, WideString* text) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  ATL::CRegKey key;
+  if (RegOpenKeyExW(root, path, 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) return false;
   WCHAR buffer[1024] = {};
   DWORD type = REG_NONE;
   DWORD bytes = sizeof buffer - sizeof(WCHAR);
-  const bool read = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes) ==
-                        ERROR_SUCCESS &&
-                    type == REG_SZ;
-  (void)RegCloseKey(key);
-  if (read) *text = buffer;
-  return read;
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes) != ERROR_SUCCESS ||
+      type != REG_SZ) {
+    return false;
+  }
+  *text = buffer;
+  return true;
 }
 
 // A REG_DWORD value; false when missing or of another type.
 inline bool ReadDword(HKEY root, const WCHAR* path, const WCHAR* name, DWORD* value) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  ATL::CRegKey key;
+  if (RegOpenKeyExW(root, path, 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) return false;
   DWORD type = REG_NONE;
   DWORD bytes = sizeof *value;
-  const bool read = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &bytes) ==
-                        ERROR_SUCCESS &&
-                    type == REG_DWORD;
-  (void)RegCloseKey(key);
-  return read;
+  return RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &bytes) == ERROR_SUCCESS &&
+         type == REG_DWORD;
 }
 
 inline LSTATUS WriteValue(HKEY root, const WCHAR* path, const WCHAR* name, DWORD type, const void* data,
                           DWORD bytes) {
-  HKEY key = nullptr;
-  LSTATUS status =
-      RegCreateKeyExW(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  ATL::CRegKey key;
+  const LSTATUS status =
+      RegCreateKeyExW(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key.Receive(), nullptr);
   if (status != ERROR_SUCCESS) return status;
-  status = RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), bytes);
-  (void)RegCloseKey(key);
-  return status;
+  return RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), bytes);
 }
 
 inline LSTATUS WriteString(HKEY root, const WCHAR* path, const WCHAR* name, const WCHAR* text) {
@@ -77,10 +70,9 @@ inline LSTATUS WriteDword(HKEY root, const WCHAR* path, const WCHAR* name, DWORD
 }
 
 inline void DeleteValue(HKEY root, const WCHAR* path, const WCHAR* name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, path, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+  ATL::CRegKey key;
+  if (RegOpenKeyExW(root, path, 0, KEY_ALL_ACCESS, key.Receive()) != ERROR_SUCCESS) return;
   (void)RegDeleteValueW(key, name);  // gone either way
-  (void)RegCloseKey(key);
 }
 
 // A key below HKCU\Software made for one test and deleted with all it holds
