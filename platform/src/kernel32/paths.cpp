@@ -27,6 +27,10 @@ struct DriveTable {
   std::mutex lock;
   bool configured = false;
   std::map<char16_t, std::string> folders;
+  // realpath() of a folder, once it resolved: every path the layer hands back
+  // goes through ToWindowsPath, and resolving each drive's folder again each
+  // time cost more than the rest of the conversion.
+  std::map<std::string, std::string> canonical;
 };
 
 DriveTable& Drives() {
@@ -62,9 +66,14 @@ std::string LinuxCurrentDirectory() {
   return buffer;
 }
 
-std::string Canonical(const std::string& folder) {
+// Called with the table locked. A folder that does not resolve yet (the
+// layer's own C: before its first use) is not remembered.
+const std::string& CanonicalDriveFolder(DriveTable& table, const std::string& folder) {
+  auto known = table.canonical.find(folder);
+  if (known != table.canonical.end()) return known->second;
   std::unique_ptr<char, decltype(&free)> resolved(realpath(folder.c_str(), nullptr), &free);
-  return resolved ? std::string(resolved.get()) : folder;
+  if (!resolved) return folder;
+  return table.canonical.emplace(folder, std::string(resolved.get())).first->second;
 }
 
 std::string JoinLinux(const std::string& folder, const std::string& name) {
@@ -112,6 +121,7 @@ void SetDriveFolder(char16_t letter, const std::string& folder) {
   DriveTable& table = Drives();
   std::lock_guard<std::mutex> guard(table.lock);
   ConfigureDefaults(table);
+  table.canonical.clear();
   if (folder.empty()) {
     table.folders.erase(UpperDrive(letter));
   } else {
@@ -123,6 +133,7 @@ void ResetDriveFolders() {
   DriveTable& table = Drives();
   std::lock_guard<std::mutex> guard(table.lock);
   table.folders.clear();
+  table.canonical.clear();
   table.configured = false;
 }
 
@@ -152,8 +163,9 @@ bool FullWindowsPath(const std::u16string& path, std::u16string* full) {
   if (text.empty()) return false;
   if (text.size() >= 2 && IsPathSeparator(text[0]) && IsPathSeparator(text[1])) return false;
 
-  const std::u16string current = CurrentDirectory();
-  char16_t drive = current[0];
+  // The current directory is asked for only when the path depends on it.
+  std::u16string current;
+  char16_t drive = 0;
   std::vector<std::u16string> names;
   std::u16string rest;
   if (text.size() >= 2 && IsDriveLetter(text[0]) && text[1] == u':') {
@@ -161,10 +173,17 @@ bool FullWindowsPath(const std::u16string& path, std::u16string* full) {
     rest = text.substr(2);
     const bool rooted = !rest.empty() && IsPathSeparator(rest[0]);
     // "C:name" is relative to the current directory when that is on C:.
-    if (!rooted && UpperDrive(drive) == UpperDrive(current[0])) names = SplitNames(current.substr(3));
+    if (!rooted) {
+      current = CurrentDirectory();
+      if (UpperDrive(drive) == UpperDrive(current[0])) names = SplitNames(current.substr(3));
+    }
   } else if (IsPathSeparator(text[0])) {
+    current = CurrentDirectory();
+    drive = current[0];
     rest = text;
   } else {
+    current = CurrentDirectory();
+    drive = current[0];
     names = SplitNames(current.substr(3));
     rest = text;
   }
@@ -193,6 +212,9 @@ bool FindEntry(const std::string& folder, const std::u16string& name, std::strin
     *onDisk = exact;
     return true;
   }
+  // No entry of a Linux folder is longer than NAME_MAX bytes, and a name
+  // never has fewer UTF-8 bytes than UTF-16 units: nothing to scan for.
+  if (name.size() > NAME_MAX) return false;
   std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
   if (!dir) return false;
   const std::u16string wanted = FoldCase(name);
@@ -212,8 +234,18 @@ bool ToLinuxPath(const std::u16string& windowsPath, std::string* linuxPath) {
   if (!FullWindowsPath(windowsPath, &full)) return false;
   std::string path = DriveFolder(full[0]);
   if (path.empty()) return false;
+  const std::vector<std::u16string> names = SplitNames(full.substr(3));
+  // Most paths are spelled as they are on disk: when the exact spelling
+  // exists, the walk below would find each name as it is, so one lookup of
+  // the whole path stands for it.
+  std::string exact = path;
+  for (const std::u16string& name : names) exact = JoinLinux(exact, ToUtf8(name));
+  if (Exists(exact)) {
+    *linuxPath = exact;
+    return true;
+  }
   bool resolving = true;
-  for (const std::u16string& name : SplitNames(full.substr(3))) {
+  for (const std::u16string& name : names) {
     std::string onDisk;
     if (resolving && FindEntry(path, name, &onDisk)) {
       path = JoinLinux(path, onDisk);
@@ -236,7 +268,7 @@ std::u16string ToWindowsPath(const std::string& linuxPath) {
     ConfigureDefaults(table);
     for (const auto& entry : table.folders) {
       if (entry.first == u'Z') continue;
-      const std::string folder = Canonical(entry.second);
+      const std::string& folder = CanonicalDriveFolder(table, entry.second);
       if (folder.size() <= bestLength || folder == "/") continue;
       const bool inside = linuxPath.compare(0, folder.size(), folder) == 0 &&
                           (linuxPath.size() == folder.size() || linuxPath[folder.size()] == '/');
