@@ -7,9 +7,10 @@
 #   scripts/fuzz.sh smoke [seconds]  a bounded run from the saved corpus (60 s);
 #                                    what it adds goes to build/fuzz/smoke-corpus
 #   scripts/fuzz.sh long [runs]      the long campaign, one job, until `runs`
-#                                    executions (10,000,000); its corpus grows in
+#                                    executions (10,000,000) shared by FUZZ_WORKERS
+#                                    processes (1); its corpus grows in
 #                                    build/fuzz/long-corpus, crashes land in
-#                                    build/fuzz/artifacts, the log in build/fuzz/long-run.log
+#                                    build/fuzz/artifacts, the logs in build/fuzz/long-logs
 #   scripts/fuzz.sh seeds            rewrites tests/stress/corpus/seed-* from the
 #                                    seed scenarios (tests/stress/fuzz_seeds.cpp)
 #
@@ -53,9 +54,10 @@ cmake --build --preset fuzz -j "$jobs" --target velmora_event_fuzzer velmora_fuz
 
 fuzzer=$root/build/fuzz/tests/stress/velmora_event_fuzzer
 corpus=$root/tests/stress/corpus
-# Allocation stacks of four frames keep each execution cheap; a finding is
-# replayed with the defaults for the whole stack.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=4:quarantine_size_mb=32:detect_leaks=1}
+# Recording each allocation's stack cost a quarter or more of an execution, and
+# filling each new block another few per cent; neither changes what is
+# detected. A finding is replayed with the defaults for the whole stack.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=1:max_malloc_fill_size=0:quarantine_size_mb=32:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 mkdir -p build/fuzz/artifacts
 # The fuzzer's temporary folders (its little file system): a run ended by a
@@ -87,13 +89,34 @@ case $mode in
     ;;
   long)
     runs=${2:-10000000}
-    mkdir -p build/fuzz/long-corpus
-    "$fuzzer" -runs="$runs" -entropic=0 -max_len=2048 -timeout=10 -print_final_stats=1 \
-      -artifact_prefix="$root/build/fuzz/artifacts/" "$root/build/fuzz/long-corpus" "$corpus" \
-      >build/fuzz/long-run.log 2>&1
-    status=$?
-    grep -E '^#[0-9]+ +(pulse|DONE)' build/fuzz/long-run.log | tail -n 1
-    grep '^stat::' build/fuzz/long-run.log
+    # FUZZ_WORKERS processes (1 by default) share the campaign's corpus, each
+    # running its share of the executions; libFuzzer reloads what the others add.
+    workers=${FUZZ_WORKERS:-1}
+    mkdir -p build/fuzz/long-corpus build/fuzz/long-logs
+    rm -f build/fuzz/long-logs/*.log
+    if [ "$workers" -le 1 ]; then
+      "$fuzzer" -runs="$runs" -entropic=0 -max_len=2048 -timeout=10 -print_final_stats=1 \
+        -artifact_prefix="$root/build/fuzz/artifacts/" "$root/build/fuzz/long-corpus" "$corpus" \
+        >build/fuzz/long-logs/fuzz-0.log 2>&1
+      status=$?
+    else
+      # -jobs writes each worker's log as fuzz-N.log in the current folder.
+      (cd build/fuzz/long-logs &&
+        "$fuzzer" -jobs="$workers" -workers="$workers" -runs=$(((runs + workers - 1) / workers)) \
+          -entropic=0 -max_len=2048 -timeout=10 -print_final_stats=1 \
+          -artifact_prefix="$root/build/fuzz/artifacts/" "$root/build/fuzz/long-corpus" "$corpus" \
+          >driver.out 2>&1)
+      status=$?
+    fi
+    # A worker's log is fuzz-N.log while it runs; when it ends, the driver
+    # copies it into driver.out and removes it.
+    logs=(build/fuzz/long-logs/fuzz-0.log)
+    [ "$workers" -le 1 ] || logs=(build/fuzz/long-logs/driver.out)
+    grep -E '^#[0-9]+ +(pulse|DONE)' "${logs[@]}" | tail -n "$workers"
+    grep '^stat::' "${logs[@]}"
+    total=$(sed -n 's/^stat::number_of_executed_units: *//p' "${logs[@]}" | awk '{ n += $1 } END { print n + 0 }')
+    ! grep -q -E '^==[0-9]+==ERROR|^SUMMARY|velmora fuzzer:' "${logs[@]}" || status=1
+    echo "fuzz long: $total executions over $workers worker(s), $([ $status -eq 0 ] && echo passed || echo FAILED)"
     exit $status
     ;;
   seeds)
