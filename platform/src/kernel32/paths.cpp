@@ -206,12 +206,10 @@ bool FullWindowsPath(const std::u16string& path, std::u16string* full) {
   return true;
 }
 
-bool FindEntry(const std::string& folder, const std::u16string& name, std::string* onDisk) {
-  const std::string exact = ToUtf8(name);
-  if (Exists(JoinLinux(folder, exact))) {
-    *onDisk = exact;
-    return true;
-  }
+namespace {
+
+// The scan of FindEntry, for a name whose exact spelling is known to be absent.
+bool ScanForEntry(const std::string& folder, const std::u16string& name, std::string* onDisk) {
   // No entry of a Linux folder is longer than NAME_MAX bytes, and a name
   // never has fewer UTF-8 bytes than UTF-16 units: nothing to scan for.
   if (name.size() > NAME_MAX) return false;
@@ -229,33 +227,69 @@ bool FindEntry(const std::string& folder, const std::u16string& name, std::strin
   return false;
 }
 
-bool ToLinuxPath(const std::u16string& windowsPath, std::string* linuxPath) {
+void AppendName(std::string* path, const std::string& name) {
+  if (path->empty() || path->back() != '/') *path += '/';
+  *path += name;
+}
+
+}  // namespace
+
+bool FindEntry(const std::string& folder, const std::u16string& name, std::string* onDisk) {
+  const std::string exact = ToUtf8(name);
+  if (Exists(JoinLinux(folder, exact))) {
+    *onDisk = exact;
+    return true;
+  }
+  return ScanForEntry(folder, name, onDisk);
+}
+
+bool ResolveLinuxPath(const std::u16string& windowsPath, std::string* linuxPath, bool* found) {
   std::u16string full;
   if (!FullWindowsPath(windowsPath, &full)) return false;
   std::string path = DriveFolder(full[0]);
   if (path.empty()) return false;
   const std::vector<std::u16string> names = SplitNames(full.substr(3));
-  // Most paths are spelled as they are on disk: when the exact spelling
-  // exists, the walk below would find each name as it is, so one lookup of
-  // the whole path stands for it.
-  std::string exact = path;
-  for (const std::u16string& name : names) exact = JoinLinux(exact, ToUtf8(name));
+  std::vector<std::string> exactNames;
+  exactNames.reserve(names.size());
+  for (const std::u16string& name : names) exactNames.push_back(ToUtf8(name));
+
+  // Most paths are spelled as they are on disk, and most that are not differ
+  // in their last name only: the walk below is the general case, and each
+  // lookup it saves is a system call on every file the shell searches for.
+  std::string parent = path;
+  for (size_t i = 0; i + 1 < exactNames.size(); ++i) AppendName(&parent, exactNames[i]);
+  std::string exact = parent;
+  if (!exactNames.empty()) AppendName(&exact, exactNames.back());
   if (Exists(exact)) {
     *linuxPath = exact;
+    *found = true;
     return true;
   }
-  bool resolving = true;
-  for (const std::u16string& name : names) {
+  if (!names.empty() && Exists(parent)) {
     std::string onDisk;
-    if (resolving && FindEntry(path, name, &onDisk)) {
-      path = JoinLinux(path, onDisk);
+    *found = ScanForEntry(parent, names.back(), &onDisk);
+    *linuxPath = *found ? JoinLinux(parent, onDisk) : exact;
+    return true;
+  }
+
+  bool resolving = true;
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string onDisk;
+    if (resolving && FindEntry(path, names[i], &onDisk)) {
+      AppendName(&path, onDisk);
     } else {
       resolving = false;
-      path = JoinLinux(path, ToUtf8(name));
+      AppendName(&path, exactNames[i]);
     }
   }
   *linuxPath = path;
+  *found = resolving;
   return true;
+}
+
+bool ToLinuxPath(const std::u16string& windowsPath, std::string* linuxPath) {
+  bool found = false;
+  return ResolveLinuxPath(windowsPath, linuxPath, &found);
 }
 
 std::u16string ToWindowsPath(const std::string& linuxPath) {

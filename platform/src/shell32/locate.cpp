@@ -19,13 +19,14 @@ bool TryCandidate(const std::u16string& candidate, bool relative, std::u16string
       return true;
     }
     if (!FullWindowsPath(candidate, &full)) return false;
-    if (FolderExists(full) || (!relative && FileExists(full))) {
+    const PathKind kind = KindOfPath(full);
+    if (kind == PathKind::Folder || (!relative && kind == PathKind::File)) {
       *found = full;
       return true;
     }
     return false;
   }
-  if (FullWindowsPath(candidate, &full) && (FileExists(full) || FolderExists(full))) {
+  if (FullWindowsPath(candidate, &full) && KindOfPath(full) != PathKind::Missing) {
     *found = full;
     return true;
   }

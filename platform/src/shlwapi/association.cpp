@@ -16,7 +16,8 @@ namespace {
 
 bool StatWindowsPath(const std::u16string& windowsPath, struct stat* info) {
   std::string linuxPath;
-  if (!ToLinuxPath(windowsPath, &linuxPath)) return false;
+  bool found = false;
+  if (!ResolveLinuxPath(windowsPath, &linuxPath, &found) || !found) return false;
   return stat(linuxPath.c_str(), info) == 0;
 }
 
@@ -90,15 +91,15 @@ bool IsBareName(const std::u16string& path) {
   return true;
 }
 
-bool FileExists(const std::u16string& windowsPath) {
+PathKind KindOfPath(const std::u16string& windowsPath) {
   struct stat info;
-  return StatWindowsPath(windowsPath, &info) && !S_ISDIR(info.st_mode);
+  if (!StatWindowsPath(windowsPath, &info)) return PathKind::Missing;
+  return S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::File;
 }
 
-bool FolderExists(const std::u16string& windowsPath) {
-  struct stat info;
-  return StatWindowsPath(windowsPath, &info) && S_ISDIR(info.st_mode);
-}
+bool FileExists(const std::u16string& windowsPath) { return KindOfPath(windowsPath) == PathKind::File; }
+
+bool FolderExists(const std::u16string& windowsPath) { return KindOfPath(windowsPath) == PathKind::Folder; }
 
 std::vector<std::u16string> ProgramSearchFolders() {
   std::vector<std::u16string> folders = {u"C:\\windows\\system32", u"C:\\windows"};

@@ -35,6 +35,9 @@ bool IsBareName(const std::u16string& path);
 
 bool FileExists(const std::u16string& windowsPath);
 bool FolderExists(const std::u16string& windowsPath);
+// Both questions with one lookup.
+enum class PathKind { Missing, File, Folder };
+PathKind KindOfPath(const std::u16string& windowsPath);
 
 // The folders a bare program name is looked for in after the caller's own:
 // the system folders, then those of PATH (Linux folders, in Windows form).

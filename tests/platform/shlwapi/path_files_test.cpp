@@ -34,6 +34,11 @@ INSTANTIATE_TEST_SUITE_P(Table, ExistsTest,
                                          ExistsCase{OLESTR("SUBDIR"), true, true},
                                          ExistsCase{OLESTR("subdir\\DOC.TXT"), true, false},
                                          ExistsCase{OLESTR("Long Folder Name"), true, true},
+                                         ExistsCase{OLESTR("SubDir\\Doc.Txt"), true, false},
+                                         ExistsCase{OLESTR("SubDir\\doc.txt"), true, false},
+                                         ExistsCase{OLESTR("subdir\\Doc.Txt"), true, false},
+                                         ExistsCase{OLESTR("SubDir\\nosuch.txt"), false, false},
+                                         ExistsCase{OLESTR("SubDir\\Doc.Txt\\inside"), false, false},
                                          ExistsCase{OLESTR("nosuch"), false, false},
                                          ExistsCase{OLESTR("nosuch\\doc.txt"), false, false}));
 
