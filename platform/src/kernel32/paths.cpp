@@ -141,16 +141,15 @@ std::u16string CurrentDirectory() { return ToWindowsPath(LinuxCurrentDirectory()
 
 std::vector<std::u16string> SplitNames(const std::u16string& text) {
   std::vector<std::u16string> names;
-  std::u16string current;
-  for (char16_t c : text) {
-    if (IsPathSeparator(c)) {
-      if (!current.empty()) names.push_back(current);
-      current.clear();
-    } else {
-      current += c;
-    }
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = start;
+    while (end < text.size() && !IsPathSeparator(text[end])) ++end;
+    // Whole names at once: paths from the host may be tens of thousands of
+    // units long.
+    if (end > start) names.emplace_back(text, start, end - start);
+    start = end + 1;
   }
-  if (!current.empty()) names.push_back(current);
   return names;
 }
 
