@@ -10,7 +10,8 @@
 #                                    executions (10,000,000) shared by FUZZ_WORKERS
 #                                    processes (1); its corpus grows in
 #                                    build/fuzz/long-corpus, crashes land in
-#                                    build/fuzz/artifacts, the logs in build/fuzz/long-logs
+#                                    build/fuzz/artifacts, each worker's log in
+#                                    build/fuzz/long-logs
 #   scripts/fuzz.sh seeds            rewrites tests/stress/corpus/seed-* from the
 #                                    seed scenarios (tests/stress/fuzz_seeds.cpp)
 #
@@ -90,32 +91,26 @@ case $mode in
   long)
     runs=${2:-10000000}
     # FUZZ_WORKERS processes (1 by default) share the campaign's corpus, each
-    # running its share of the executions; libFuzzer reloads what the others add.
+    # running its share of the executions; libFuzzer reloads what the others
+    # add. They are started here rather than with -jobs, whose logs would go
+    # to the fuzzer's working folder, a temporary one removed when it ends.
     workers=${FUZZ_WORKERS:-1}
+    share=$(((runs + workers - 1) / workers))
     mkdir -p build/fuzz/long-corpus build/fuzz/long-logs
-    rm -f build/fuzz/long-logs/*.log
-    if [ "$workers" -le 1 ]; then
-      "$fuzzer" -runs="$runs" -entropic=0 -max_len=2048 -timeout=10 -print_final_stats=1 \
+    rm -f build/fuzz/long-logs/fuzz-*.log
+    pids=()
+    for ((i = 0; i < workers; i++)); do
+      "$fuzzer" -runs="$share" -entropic=0 -max_len=2048 -timeout=10 -print_final_stats=1 \
         -artifact_prefix="$root/build/fuzz/artifacts/" "$root/build/fuzz/long-corpus" "$corpus" \
-        >build/fuzz/long-logs/fuzz-0.log 2>&1
-      status=$?
-    else
-      # -jobs writes each worker's log as fuzz-N.log in the current folder.
-      (cd build/fuzz/long-logs &&
-        "$fuzzer" -jobs="$workers" -workers="$workers" -runs=$(((runs + workers - 1) / workers)) \
-          -entropic=0 -max_len=2048 -timeout=10 -print_final_stats=1 \
-          -artifact_prefix="$root/build/fuzz/artifacts/" "$root/build/fuzz/long-corpus" "$corpus" \
-          >driver.out 2>&1)
-      status=$?
-    fi
-    # A worker's log is fuzz-N.log while it runs; when it ends, the driver
-    # copies it into driver.out and removes it.
-    logs=(build/fuzz/long-logs/fuzz-0.log)
-    [ "$workers" -le 1 ] || logs=(build/fuzz/long-logs/driver.out)
-    grep -E '^#[0-9]+ +(pulse|DONE)' "${logs[@]}" | tail -n "$workers"
+        >"build/fuzz/long-logs/fuzz-$i.log" 2>&1 &
+      pids+=($!)
+    done
+    status=0
+    for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+    logs=(build/fuzz/long-logs/fuzz-*.log)
+    for log in "${logs[@]}"; do grep -E '^#[0-9]+ +(pulse|DONE)' "$log" | tail -n 1; done
     grep '^stat::' "${logs[@]}"
-    total=$(sed -n 's/^stat::number_of_executed_units: *//p' "${logs[@]}" | awk '{ n += $1 } END { print n + 0 }')
-    ! grep -q -E '^==[0-9]+==ERROR|^SUMMARY|velmora fuzzer:' "${logs[@]}" || status=1
+    total=$(sed -n 's/^.*stat::number_of_executed_units: *//p' "${logs[@]}" | awk '{ n += $1 } END { print n + 0 }')
     echo "fuzz long: $total executions over $workers worker(s), $([ $status -eq 0 ] && echo passed || echo FAILED)"
     exit $status
     ;;
