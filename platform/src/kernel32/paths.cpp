@@ -5,8 +5,10 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,8 +83,20 @@ std::string JoinLinux(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
+// An open folder's descriptor, closed when it goes.
+class FolderDescriptor {
+ public:
+  explicit FolderDescriptor(const std::string& folder)
+      : m_fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~FolderDescriptor() {
+    if (m_fd >= 0) (void)close(m_fd);  // read-only: nothing to lose
+  }
+  FolderDescriptor(const FolderDescriptor&) = delete;
+  FolderDescriptor& operator=(const FolderDescriptor&) = delete;
+  int get() const { return m_fd; }
+
+ private:
+  int m_fd;
 };
 
 bool Exists(const std::string& path) {
@@ -212,18 +226,30 @@ bool ScanForEntry(const std::string& folder, const std::u16string& name, std::st
   // No entry of a Linux folder is longer than NAME_MAX bytes, and a name
   // never has fewer UTF-8 bytes than UTF-16 units: nothing to scan for.
   if (name.size() > NAME_MAX) return false;
-  std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
-  if (!dir) return false;
+  // The entries are read into a buffer on the stack: opendir() allocates a
+  // block of its own for every scan, and the shell's searches scan often.
+  const FolderDescriptor dir(folder);
+  if (dir.get() < 0) return false;
   const std::u16string wanted = FoldCase(name);
-  while (const dirent* entry = readdir(dir.get())) {
-    const std::string entryName = entry->d_name;
-    if (entryName == "." || entryName == "..") continue;
-    if (FoldCase(FromUtf8(entryName)) == wanted) {
-      *onDisk = entryName;
-      return true;
+  alignas(struct dirent64) char buffer[8192];
+  for (;;) {
+    const ssize_t size = getdents64(dir.get(), buffer, sizeof buffer);
+    if (size <= 0) return false;
+    for (ssize_t offset = 0; offset < size;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + offset);
+      offset += entry->d_reclen;
+      const size_t length = strlen(entry->d_name);
+      // Each UTF-8 byte gives at most one UTF-16 unit: a shorter name
+      // cannot match.
+      if (length < wanted.size()) continue;
+      const std::string entryName(entry->d_name, length);
+      if (entryName == "." || entryName == "..") continue;
+      if (FoldCase(FromUtf8(entryName)) == wanted) {
+        *onDisk = entryName;
+        return true;
+      }
     }
   }
-  return false;
 }
 
 void AppendName(std::string* path, const std::string& name) {
@@ -245,6 +271,11 @@ bool FindEntry(const std::string& folder, const std::u16string& name, std::strin
 bool ResolveLinuxPath(const std::u16string& windowsPath, std::string* linuxPath, bool* found) {
   std::u16string full;
   if (!FullWindowsPath(windowsPath, &full)) return false;
+  return ResolveFullLinuxPath(full, linuxPath, found);
+}
+
+bool ResolveFullLinuxPath(const std::u16string& full, std::string* linuxPath, bool* found) {
+  if (full.size() < 3) return false;
   std::string path = DriveFolder(full[0]);
   if (path.empty()) return false;
   const std::vector<std::u16string> names = SplitNames(full.substr(3));

@@ -44,6 +44,8 @@ bool ToLinuxPath(const std::u16string& windowsPath, std::string* linuxPath);
 // ToLinuxPath, also telling whether every name was found: when `found` is
 // false nothing exists at `linuxPath`, and no lookup is needed to know it.
 bool ResolveLinuxPath(const std::u16string& windowsPath, std::string* linuxPath, bool* found);
+// The same for a path FullWindowsPath has already made full ("X:\...").
+bool ResolveFullLinuxPath(const std::u16string& full, std::string* linuxPath, bool* found);
 
 // The Windows form of an absolute Linux path: on the drive whose folder holds
 // it (the longest match), otherwise on Z:.

@@ -14,19 +14,19 @@ namespace {
 bool TryCandidate(const std::u16string& candidate, bool relative, std::u16string* found) {
   std::u16string full;
   if (!HasExtension(candidate)) {
-    if (FullWindowsPath(candidate + u".exe", &full) && FileExists(full)) {
+    if (FullWindowsPath(candidate + u".exe", &full) && KindOfFullPath(full) == PathKind::File) {
       *found = full;
       return true;
     }
     if (!FullWindowsPath(candidate, &full)) return false;
-    const PathKind kind = KindOfPath(full);
+    const PathKind kind = KindOfFullPath(full);
     if (kind == PathKind::Folder || (!relative && kind == PathKind::File)) {
       *found = full;
       return true;
     }
     return false;
   }
-  if (FullWindowsPath(candidate, &full) && KindOfPath(full) != PathKind::Missing) {
+  if (FullWindowsPath(candidate, &full) && KindOfFullPath(full) != PathKind::Missing) {
     *found = full;
     return true;
   }

@@ -14,11 +14,13 @@ namespace platform_internal {
 
 namespace {
 
-bool StatWindowsPath(const std::u16string& windowsPath, struct stat* info) {
-  std::string linuxPath;
-  bool found = false;
-  if (!ResolveLinuxPath(windowsPath, &linuxPath, &found) || !found) return false;
-  return stat(linuxPath.c_str(), info) == 0;
+bool StatLinuxPath(bool resolved, bool found, const std::string& linuxPath, struct stat* info) {
+  return resolved && found && stat(linuxPath.c_str(), info) == 0;
+}
+
+PathKind KindOfStat(bool exists, const struct stat& info) {
+  if (!exists) return PathKind::Missing;
+  return S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::File;
 }
 
 }  // namespace
@@ -92,9 +94,19 @@ bool IsBareName(const std::u16string& path) {
 }
 
 PathKind KindOfPath(const std::u16string& windowsPath) {
-  struct stat info;
-  if (!StatWindowsPath(windowsPath, &info)) return PathKind::Missing;
-  return S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::File;
+  std::string linuxPath;
+  bool found = false;
+  const bool resolved = ResolveLinuxPath(windowsPath, &linuxPath, &found);
+  struct stat info = {};
+  return KindOfStat(StatLinuxPath(resolved, found, linuxPath, &info), info);
+}
+
+PathKind KindOfFullPath(const std::u16string& full) {
+  std::string linuxPath;
+  bool found = false;
+  const bool resolved = ResolveFullLinuxPath(full, &linuxPath, &found);
+  struct stat info = {};
+  return KindOfStat(StatLinuxPath(resolved, found, linuxPath, &info), info);
 }
 
 bool FileExists(const std::u16string& windowsPath) { return KindOfPath(windowsPath) == PathKind::File; }

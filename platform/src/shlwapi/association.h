@@ -38,6 +38,8 @@ bool FolderExists(const std::u16string& windowsPath);
 // Both questions with one lookup.
 enum class PathKind { Missing, File, Folder };
 PathKind KindOfPath(const std::u16string& windowsPath);
+// The same for a path FullWindowsPath has already made full.
+PathKind KindOfFullPath(const std::u16string& full);
 
 // The folders a bare program name is looked for in after the caller's own:
 // the system folders, then those of PATH (Linux folders, in Windows form).

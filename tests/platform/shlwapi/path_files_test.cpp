@@ -6,6 +6,8 @@
 #include <objbase.h>
 #include <shlwapi.h>
 
+#include <vector>
+
 #include "tests/platform/support/sample_tree.h"
 
 namespace velmora_test {
@@ -41,6 +43,30 @@ INSTANTIATE_TEST_SUITE_P(Table, ExistsTest,
                                          ExistsCase{OLESTR("SubDir\\Doc.Txt\\inside"), false, false},
                                          ExistsCase{OLESTR("nosuch"), false, false},
                                          ExistsCase{OLESTR("nosuch\\doc.txt"), false, false}));
+
+// A folder whose entries fill several reads of the directory: every entry is
+// found under another letter case, wherever in the listing it comes.
+TEST(PathFileExistsCrowdedFolder, EveryEntryIsFoundWhateverItsCase) {
+  TempDir dir;
+  ASSERT_TRUE(dir.IsValid());
+  const WideString padding = OLESTR("-a-name-long-enough-to-fill-the-listing-quickly");
+  std::vector<WideString> names;
+  for (int i = 0; i < 300; ++i) {
+    WideString name = OLESTR("Entry");
+    for (int digit = 100; digit > 0; digit /= 10) name += static_cast<WCHAR>(OLESTR('0') + i / digit % 10);
+    name += padding;
+    ASSERT_FALSE(dir.MakeFile(name.c_str()).empty());
+    names.push_back(name);
+  }
+  for (const WideString& name : names) {
+    WideString upper = name;
+    for (WCHAR& c : upper) {
+      if (c >= OLESTR('a') && c <= OLESTR('z')) c = static_cast<WCHAR>(c - OLESTR('a') + OLESTR('A'));
+    }
+    EXPECT_TRUE(PathFileExistsW(dir.PathOf(upper.c_str()).c_str())) << "entry " << &name - &names[0];
+  }
+  EXPECT_FALSE(PathFileExistsW(dir.PathOf(OLESTR("ENTRY300-A-NAME-LONG-ENOUGH-TO-FILL-THE-LISTING-QUICKLY")).c_str()));
+}
 
 TEST(PathFileExistsNullInput, NothingExists) {
   EXPECT_FALSE(PathFileExistsW(nullptr));
