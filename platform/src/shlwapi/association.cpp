@@ -12,19 +12,6 @@
 
 namespace platform_internal {
 
-namespace {
-
-bool StatLinuxPath(bool resolved, bool found, const std::string& linuxPath, struct stat* info) {
-  return resolved && found && stat(linuxPath.c_str(), info) == 0;
-}
-
-PathKind KindOfStat(bool exists, const struct stat& info) {
-  if (!exists) return PathKind::Missing;
-  return S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::File;
-}
-
-}  // namespace
-
 bool ReadDefaultText(HKEY root, const std::u16string& subKey, std::u16string* text) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(root, subKey.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
@@ -94,19 +81,19 @@ bool IsBareName(const std::u16string& path) {
 }
 
 PathKind KindOfPath(const std::u16string& windowsPath) {
-  std::string linuxPath;
-  bool found = false;
-  const bool resolved = ResolveLinuxPath(windowsPath, &linuxPath, &found);
-  struct stat info = {};
-  return KindOfStat(StatLinuxPath(resolved, found, linuxPath, &info), info);
+  std::u16string full;
+  if (!FullWindowsPath(windowsPath, &full)) return PathKind::Missing;
+  return KindOfFullPath(full);
 }
 
 PathKind KindOfFullPath(const std::u16string& full) {
   std::string linuxPath;
   bool found = false;
-  const bool resolved = ResolveFullLinuxPath(full, &linuxPath, &found);
-  struct stat info = {};
-  return KindOfStat(StatLinuxPath(resolved, found, linuxPath, &info), info);
+  // A name the conversion did not find needs no stat() to be known missing.
+  if (!ResolveFullLinuxPath(full, &linuxPath, &found) || !found) return PathKind::Missing;
+  struct stat info;
+  if (stat(linuxPath.c_str(), &info) != 0) return PathKind::Missing;
+  return S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::File;
 }
 
 bool FileExists(const std::u16string& windowsPath) { return KindOfPath(windowsPath) == PathKind::File; }
