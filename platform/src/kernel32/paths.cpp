@@ -78,9 +78,15 @@ const std::string& CanonicalDriveFolder(DriveTable& table, const std::string& fo
   return table.canonical.emplace(folder, std::string(resolved.get())).first->second;
 }
 
+void AppendName(std::string* path, const std::string& name) {
+  if (path->empty() || path->back() != '/') *path += '/';
+  *path += name;
+}
+
 std::string JoinLinux(const std::string& folder, const std::string& name) {
-  if (!folder.empty() && folder.back() == '/') return folder + name;
-  return folder + "/" + name;
+  std::string path = folder;
+  AppendName(&path, name);
+  return path;
 }
 
 // An open folder's descriptor, closed when it goes.
@@ -252,11 +258,6 @@ bool ScanForEntry(const std::string& folder, const std::u16string& name, std::st
   }
 }
 
-void AppendName(std::string* path, const std::string& name) {
-  if (path->empty() || path->back() != '/') *path += '/';
-  *path += name;
-}
-
 }  // namespace
 
 bool FindEntry(const std::string& folder, const std::u16string& name, std::string* onDisk) {
@@ -266,12 +267,6 @@ bool FindEntry(const std::string& folder, const std::u16string& name, std::strin
     return true;
   }
   return ScanForEntry(folder, name, onDisk);
-}
-
-bool ResolveLinuxPath(const std::u16string& windowsPath, std::string* linuxPath, bool* found) {
-  std::u16string full;
-  if (!FullWindowsPath(windowsPath, &full)) return false;
-  return ResolveFullLinuxPath(full, linuxPath, found);
 }
 
 bool ResolveFullLinuxPath(const std::u16string& full, std::string* linuxPath, bool* found) {
@@ -318,8 +313,10 @@ bool ResolveFullLinuxPath(const std::u16string& full, std::string* linuxPath, bo
 }
 
 bool ToLinuxPath(const std::u16string& windowsPath, std::string* linuxPath) {
+  std::u16string full;
+  if (!FullWindowsPath(windowsPath, &full)) return false;
   bool found = false;
-  return ResolveLinuxPath(windowsPath, linuxPath, &found);
+  return ResolveFullLinuxPath(full, linuxPath, &found);
 }
 
 std::u16string ToWindowsPath(const std::string& linuxPath) {

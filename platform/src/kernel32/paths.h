@@ -41,10 +41,9 @@ bool FindEntry(const std::string& folder, const std::u16string& name, std::strin
 // matched case-insensitively; the rest are mapped as written, so that a path
 // to a missing file maps to a path that does not exist either.
 bool ToLinuxPath(const std::u16string& windowsPath, std::string* linuxPath);
-// ToLinuxPath, also telling whether every name was found: when `found` is
-// false nothing exists at `linuxPath`, and no lookup is needed to know it.
-bool ResolveLinuxPath(const std::u16string& windowsPath, std::string* linuxPath, bool* found);
-// The same for a path FullWindowsPath has already made full ("X:\...").
+// ToLinuxPath for a path FullWindowsPath has already made full ("X:\..."),
+// also telling whether every name was found: when `found` is false nothing
+// exists at `linuxPath`, and no lookup is needed to know it.
 bool ResolveFullLinuxPath(const std::u16string& full, std::string* linuxPath, bool* found);
 
 // The Windows form of an absolute Linux path: on the drive whose folder holds
