@@ -15,11 +15,11 @@
 #include <velmora_platform/platform_testing.h>
 #endif
 
+#include "host/debug_output_listener.h"
 #include "host/file_locator.h"
 #include "tests/host/live_objects.h"
 #include "host/object_rack.h"
 #include "launch/app_details.h"
-#include "tests/launch/debug_capture.h"
 #include "tests/platform/support/test_registrations.h"
 #include "tests/support/under_wine.h"
 #include "tests/support/temp_dir.h"
@@ -68,15 +68,14 @@ class FileConstructorTest : public HostObjectsTest {
 #endif
   }
 
-  // Builds the record and takes the debug output it wrote. The capture lives
-  // only for the build: on Windows a writer waits while a capture holds the
-  // buffer, and GoogleTest writes its failures there too.
+  // Builds the record and takes the debug output it wrote.
   std::unique_ptr<CAppDetails> Build(IObjectRack* rack, const WCHAR* path, const WCHAR* dir = nullptr,
                                      const WCHAR* args = nullptr, bool hook = true, bool child = false) {
-    DebugOutputCapture capture;
-    EXPECT_TRUE(capture.IsListening());
+    m_debugLines.clear();
+    CDebugOutputListener listener(
+        [this](const WCHAR* text, size_t length) { m_debugLines.push_back(WideString(text, length)); });
+    EXPECT_TRUE(listener.IsListening());
     std::unique_ptr<CAppDetails> details(new CAppDetails(rack, path, dir, args, hook, child));
-    m_debugLines = capture.Take();
     return details;
   }
 
