@@ -5,6 +5,10 @@
 //   <record>.stop  appears: exit, with the code written in it (0 if none);
 //   <record>.ping  appears: remove it and write <record>.pong, to show that
 //                  it still runs;
+//   <record>       is gone: the session that started it has ended; a second
+//                  target of one session, which the session does not wait
+//                  for, can miss a stop that was removed within one poll:
+//                  exit with 125;
 // and after 60 s without a stop it exits on its own with 124, so that a test
 // that failed to stop it leaves nothing behind for long. The files are
 // polled every 20 ms. Without the variable it exits at once with 3, unless
@@ -35,6 +39,7 @@ constexpr DWORD kPollMilliseconds = 20;
 constexpr DWORD kSafetyMilliseconds = 60000;
 constexpr int kNoRecord = 3;
 constexpr int kTimedOut = 124;
+constexpr int kSessionGone = 125;
 
 std::vector<WideString> Arguments(int argc, char** argv) {
   std::vector<WideString> arguments;
@@ -80,6 +85,7 @@ int main(int argc, char** argv) {
   for (DWORD waited = 0; waited < kSafetyMilliseconds; waited += kPollMilliseconds) {
     std::string code;
     if (ReadTextFile(stop, &code)) return atoi(code.c_str());
+    if (!FileExists(record)) return kSessionGone;
     if (FileExists(ping)) {
       RemoveFile(ping);
       PublishTextFile(pong, "pong\n");
