@@ -92,8 +92,12 @@ TEST_P(DroppedEntryTest, RecreatedEntryIsRecordedAndResetOnce) {
   const DroppedEntryCase& c = GetParam();
   Update({App(OLESTR("tool.exe"), true, true)});
   for (int round = 0; round < 3; ++round) {
-    if (c.dropHooks) ASSERT_TRUE(tree->hooks->RemoveChild(OLESTR("tool.exe")));
-    if (c.dropAlways) ASSERT_TRUE(tree->always->RemoveChild(OLESTR("tool.exe")));
+    if (c.dropHooks) {
+      ASSERT_TRUE(tree->hooks->RemoveChild(OLESTR("tool.exe")));
+    }
+    if (c.dropAlways) {
+      ASSERT_TRUE(tree->always->RemoveChild(OLESTR("tool.exe")));
+    }
     Update({App(c.againAs, true, true)});
   }
   EXPECT_EQ(1u, config->CreatedHooksEntries().size());
