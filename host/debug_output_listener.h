@@ -2,9 +2,10 @@
 // (the add-in's "KexDbg: ..." lines), as it is written, on the writer's
 // thread.
 //
-// Windows (and Wine): OutputDebugStringW raises DBG_PRINTEXCEPTION_WIDE_C
-// (Wine 8 and Windows 10 on) or, through OutputDebugStringA,
-// DBG_PRINTEXCEPTION_C, for a debugger to take. A vectored exception
+// Windows (and Wine): OutputDebugStringW converts the text to the ANSI code
+// page and passes it to OutputDebugStringA, which raises DBG_PRINTEXCEPTION_C
+// for a debugger to take (newer Windows may first raise
+// DBG_PRINTEXCEPTION_WIDE_C with the wide text; both are taken). A vectored exception
 // handler is the first to see them in the process itself: it hands the text
 // on and continues, as a debugger that took the text does, so the system's
 // fallback, the session-wide DBWIN buffer, is not used. That buffer is shared

@@ -12,7 +12,6 @@
 #include <wide_string.h>
 
 #include "host/debug_output_listener.h"
-#include "tests/support/under_wine.h"
 
 namespace {
 
@@ -45,17 +44,28 @@ TEST_F(DebugOutputListenerTest, EachTextArrivesWholeAndOnceAsItIsWritten) {
   EXPECT_EQ((std::vector<size_t>{1, 2, 3, 4}), heardAfterEach);
 }
 
-TEST_F(DebugOutputListenerTest, TextOutsideTheAnsiCodePageArrivesAsWritten) {
-  const WideString text = OLESTR("KexDbg: C:\\\x65e5\x672c\\tool.exe");
+// OutputDebugStringW documents a conversion to the ANSI code page on its way
+// to the debugger: what the code page cannot hold may arrive changed. The
+// Linux layer passes the text on as written.
+TEST_F(DebugOutputListenerTest, TextOutsideTheAnsiCodePageArrivesAsTheCodePageHoldsIt) {
+  const WideString text = OLESTR("KexDbg: C:\\r\x00e9sum\x00e9\\\x65e5\x672c\\tool.exe");
   std::vector<WideString> lines;
   {
     CDebugOutputListener listener(Into(&lines));
     OutputDebugStringW(text.c_str());
   }
-  // Known deviation: Wine 8 hands even OutputDebugStringW's text on through
-  // the ANSI code page, so what it cannot hold arrives as "?".
-  const WideString expected = velmora_test::RunningUnderWine() ? OLESTR("KexDbg: C:\\??\\tool.exe") : text;
-  EXPECT_EQ(std::vector<WideString>{expected}, lines);
+  ASSERT_EQ(1u, lines.size());
+#ifdef _WIN32
+  // Newer Windows may hand the wide text on as it is.
+  if (lines[0] == text) return;
+  char ansi[128] = {};
+  WCHAR back[128] = {};
+  ASSERT_LT(0, WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, ansi, sizeof ansi, nullptr, nullptr));
+  ASSERT_LT(0, MultiByteToWideChar(CP_ACP, 0, ansi, -1, back, 128));
+  EXPECT_EQ(WideString(back), lines[0]);
+#else
+  EXPECT_EQ(text, lines[0]);
+#endif
 }
 
 TEST_F(DebugOutputListenerTest, OneListenerAtATime) {
