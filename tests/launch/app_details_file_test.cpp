@@ -68,14 +68,21 @@ class FileConstructorTest : public HostObjectsTest {
 #endif
   }
 
-  // Builds the record and takes the debug output it wrote.
+  // Builds the record and takes the debug output it wrote. Nothing is
+  // checked while the listener lives: on Windows GoogleTest writes its
+  // failures to the debugger too, and they would land among the lines.
   std::unique_ptr<CAppDetails> Build(IObjectRack* rack, const WCHAR* path, const WCHAR* dir = nullptr,
                                      const WCHAR* args = nullptr, bool hook = true, bool child = false) {
     m_debugLines.clear();
-    CDebugOutputListener listener(
-        [this](const WCHAR* text, size_t length) { m_debugLines.push_back(WideString(text, length)); });
-    EXPECT_TRUE(listener.IsListening());
-    std::unique_ptr<CAppDetails> details(new CAppDetails(rack, path, dir, args, hook, child));
+    bool listening = false;
+    std::unique_ptr<CAppDetails> details;
+    {
+      CDebugOutputListener listener(
+          [this](const WCHAR* text, size_t length) { m_debugLines.push_back(WideString(text, length)); });
+      listening = listener.IsListening();
+      details.reset(new CAppDetails(rack, path, dir, args, hook, child));
+    }
+    EXPECT_TRUE(listening);
     return details;
   }
 
