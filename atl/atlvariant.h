@@ -5,11 +5,19 @@
 // VARIANT* can no longer be taken without saying which way it goes: in-
 // parameters take AsInput(). (A reader that fills a VARIANT without clearing
 // it first, as SafeArrayGetElement does, would otherwise leak what it held.)
+//
+// An empty CComVariant is zero in every byte, not only in its type as
+// VariantInit leaves it: a writer that sets the type and that type's own
+// field alone (a VT_I2 written as its 16 bits, as script hosts do) leaves
+// the rest as it was, and it must then read as zero, not as what the stack
+// held.
 #ifndef VELMORA_ATL_ATLVARIANT_H
 #define VELMORA_ATL_ATLVARIANT_H
 
 #include <windows.h>
 #include <oleauto.h>
+
+#include <cstring>
 
 #include "atlbstr.h"
 #include "atlexcept.h"
@@ -18,14 +26,14 @@ namespace ATL {
 
 class CComVariant : public VARIANT {
  public:
-  CComVariant() { ::VariantInit(AsInput()); }
+  CComVariant() { ZeroAll(); }
   CComVariant(const VARIANT& other) {  // NOLINT: implicit, as ATL's
-    ::VariantInit(AsInput());
+    ZeroAll();
     InternalCopy(&other);
   }
   CComVariant(const CComVariant& other) : CComVariant(static_cast<const VARIANT&>(other)) {}
   CComVariant(LPCOLESTR text) {  // NOLINT
-    ::VariantInit(AsInput());
+    ZeroAll();
     vt = VT_BSTR;
     bstrVal = ::SysAllocString(text);
     if (!bstrVal && text) SetOutOfMemory();
@@ -33,7 +41,7 @@ class CComVariant : public VARIANT {
   // The whole string, to its length: a BSTR may hold U+0000, where the
   // LPCOLESTR form would stop.
   CComVariant(const CComBSTR& text) {  // NOLINT: implicit, as ATL's
-    ::VariantInit(AsInput());
+    ZeroAll();
     vt = VT_BSTR;
     bstrVal = text.m_str ? ::SysAllocStringLen(text.m_str, text.Length()) : nullptr;
     if (!bstrVal && text.m_str) SetOutOfMemory();
@@ -41,12 +49,12 @@ class CComVariant : public VARIANT {
   // One integer constructor only: LONG is int here and long on Windows, and
   // a second one would make CComVariant(0) ambiguous on one of the builds.
   CComVariant(int value) {  // NOLINT
-    ::VariantInit(AsInput());
+    ZeroAll();
     vt = VT_I4;
     lVal = value;
   }
   CComVariant(IDispatch* value) {  // NOLINT
-    ::VariantInit(AsInput());
+    ZeroAll();
     vt = VT_DISPATCH;
     pdispVal = value;
     if (value) value->AddRef();
@@ -65,7 +73,7 @@ class CComVariant : public VARIANT {
   // For an out-parameter: clears what is held and returns the empty VARIANT.
   VARIANT* Receive() {
     (void)::VariantClear(AsInput());  // a VARIANT we own always clears
-    ::VariantInit(AsInput());
+    ZeroAll();
     return AsInput();
   }
   // For an in-parameter; the Windows headers declare many of them without
@@ -104,6 +112,9 @@ class CComVariant : public VARIANT {
   }
 
  private:
+  // VT_EMPTY, and every other byte zero too (see the top of this file).
+  void ZeroAll() { std::memset(static_cast<VARIANT*>(this), 0, sizeof(VARIANT)); }
+
   HRESULT InternalCopy(const VARIANT* source) {
     const HRESULT hr = ::VariantCopy(AsInput(), const_cast<VARIANT*>(source));
     if (FAILED(hr)) {

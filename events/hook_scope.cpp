@@ -43,23 +43,38 @@ LONG ReadRunMode() {
   return mode;
 }
 
-// The scope mode "RUN_OPT" holds. An integer of any width is taken from the
-// VARIANT's 32-bit field, which was all zero before the read; a string, an
-// object, an array or a real number holds no mode (its field would be the
-// bits of a pointer or of a float), so it counts as 0.
-LONG ScopeModeOf(const VARIANT& runOpt) {
+// The scope mode "RUN_OPT" holds: an integer of any width, each read by its
+// own field, so that a host that wrote the type and that field alone (VT_I2
+// as its 16 bits) is read right whatever the rest of the VARIANT holds. A
+// string, an object, an array, a reference or a real number holds no mode
+// (its 32 bits would be those of a pointer or of a float): 0.
+LONGLONG ScopeModeOf(const VARIANT& runOpt) {
   switch (runOpt.vt) {
     case VT_I1:
+      return static_cast<signed char>(runOpt.cVal);
     case VT_UI1:
+      return runOpt.bVal;
     case VT_I2:
+      return runOpt.iVal;
     case VT_UI2:
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
+      return runOpt.uiVal;
     case VT_BOOL:
-    case VT_ERROR:
+      return runOpt.boolVal;
+    case VT_I4:
       return runOpt.lVal;
+    case VT_UI4:
+      return runOpt.ulVal;
+    case VT_INT:
+      return runOpt.intVal;
+    case VT_UINT:
+      return runOpt.uintVal;
+    case VT_ERROR:
+      return runOpt.scode;
+    case VT_I8:
+      return runOpt.llVal;
+    case VT_UI8:
+      // Above the signed range it is no mode either.
+      return runOpt.ullVal > static_cast<ULONGLONG>(kScopeChosen) ? 0 : static_cast<LONGLONG>(runOpt.ullVal);
     default:
       return 0;
   }
@@ -135,10 +150,11 @@ HRESULT Update(IDataObj* pDataObj, IObjectRack* pRack, CHookConfigurator& hookCo
   const CSharedConstants& k = SharedConstants();
   const bool bRestricted = ReadRunMode() == kRunModeRestricted;
 
+  // Zero in every byte: a data object that leaves it untouched gives 0.
   CComVariant runOpt;
   HRESULT hr = pDataObj->GetItemByName(k.bstrRunOpt, runOpt.Receive());
   if (FAILED(hr)) return hr;
-  const LONG scopeMode = bRestricted ? kScopeChosen : ScopeModeOf(runOpt);
+  const LONGLONG scopeMode = bRestricted ? kScopeChosen : ScopeModeOf(runOpt);
 
   // From here on every configurator result is dropped: the host's tree is
   // written as far as it lets it be, and the update goes on.
