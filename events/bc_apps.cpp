@@ -21,13 +21,14 @@ const LONG kListValueColumn = 1;
 bool IsFile(const VARIANT& cell) { return cell.vt == VT_BSTR && ::SysStringLen(cell.bstrVal) > 0; }
 
 // Reads one of the component's lists into item and views it through list.
-// Only a table of VARIANTs is a list.
+// Only a table of VARIANTs is a list; an item with no array (an empty
+// dynamic array, as automation clients send it) is a list of no rows.
 [[nodiscard]] HRESULT ViewList(IDataObj* pDataObj, BSTR bstrKey, CComVariant& item, CKexSafeArray& list) {
   if (FAILED(pDataObj->GetItemByName(bstrKey, item.Receive()))) return E_FAIL;
   if (item.vt != (VT_ARRAY | VT_VARIANT)) return E_FAIL;
   // item keeps the array and frees it; the wrapper only looks.
   list.Attach(item.parray, false);
-  if (!list.HoldsVariants()) return E_FAIL;
+  if (list.IsValid() && !list.HoldsVariants()) return E_FAIL;
   return S_OK;
 }
 

@@ -40,6 +40,9 @@ HRESULT CAppList::Load() {
     list.Attach(item.parray, true);
     item.vt = VT_EMPTY;
     item.parray = nullptr;
+    // No array at all is how automation clients hand over an empty dynamic
+    // array: a list of no rows, read as such.
+    if (!list.IsValid()) continue;
     // An item that says VT_ARRAY|VT_VARIANT while its array holds strings or
     // smaller cells would have them copied into the reader's VARIANT as
     // something else: such a list is no list.

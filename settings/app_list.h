@@ -47,7 +47,8 @@ class CAppList {
   CAppList& operator=(const CAppList&) = delete;
 
   // S_OK, E_FAIL without a data object, E_UNEXPECTED when a list is missing
-  // or is not a table of VARIANTs (the lists after it are not asked for).
+  // or is not a table of VARIANTs (the lists after it are not asked for). A
+  // VT_ARRAY|VT_VARIANT item with no array is a list of no rows.
   // Nothing may be built from the list when it is negative.
   [[nodiscard]] HRESULT GetLoadStatus() const { return m_hrLoad; }
   // The rows of "FILES_LIST"; 0 when it was not loaded.
