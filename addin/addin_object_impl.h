@@ -55,9 +55,10 @@ class IAddinObjectImpl : public IAddinObject4 {
   STDMETHOD(put_InitScript)(BSTR newVal) override { return PutPlain(m_bstrInitScript, newVal); }
 
   // Takes over the source's descriptor, field by field in the host's order.
-  // What a getter answers is not looked at: a field changes when the source
-  // wrote something into it (even an empty string), and stays when the
-  // source left the output alone, as this object's own getters do for an
+  // A field changes when the source wrote a string into it (even an empty
+  // one, and whatever it answered), or succeeded without writing one (the
+  // empty string, by COM's rule for an [out] string); it stays when the
+  // source refused and wrote nothing, as this object's own getters do for an
   // empty field. The extension fields are not copied.
   STDMETHOD(CopyFromObj)(IAddinObject* pObject) override {
     if (!pObject) return E_INVALIDARG;
@@ -65,12 +66,12 @@ class IAddinObjectImpl : public IAddinObject4 {
     CopyString(pObject, &IAddinObject::get_DisplayName, m_bstrDisplayName);
     CopyString(pObject, &IAddinObject::get_Reserved, m_bstrReserved);
     CopyString(pObject, &IAddinObject::get_Version, m_bstrVersion);
-    (void)pObject->get_Status(&m_lStatus);
+    CopyNumber(pObject, &IAddinObject::get_Status, m_lStatus);
     CopyString(pObject, &IAddinObject::get_Conflicts, m_bstrConflicts);
     CopyString(pObject, &IAddinObject::get_InitScript, m_bstrInitScript);
     CopyString(pObject, &IAddinObject::get_Description, m_bstrDescription);
     CopyString(pObject, &IAddinObject::get_ControlProgID, m_bstrControlProgID);
-    (void)pObject->get_UIOrder(&m_lUIOrder);
+    CopyNumber(pObject, &IAddinObject::get_UIOrder, m_lUIOrder);
     return S_OK;
   }
 
@@ -177,6 +178,8 @@ class IAddinObjectImpl : public IAddinObject4 {
 
   static HRESULT GetList(const CKexSafeArray& field, SAFEARRAY** pVal) {
     if (!pVal) return E_POINTER;
+    // A failed call hands out no array, whatever the caller's slot held.
+    *pVal = nullptr;
     CKexSafeArray copy(field);
     // An empty copy of a stored list is a copy that failed, not "no list".
     if (field.IsValid() && !copy.IsValid()) return E_OUTOFMEMORY;
@@ -193,15 +196,24 @@ class IAddinObjectImpl : public IAddinObject4 {
     return field.IsValid() ? S_OK : E_OUTOFMEMORY;
   }
 
-  // The source is handed the field's own string as the slot's first
-  // content: a source that writes nothing leaves it there, one that writes
-  // puts a new string there, which then replaces the field's (freed here).
-  // The getter's answer is not looked at.
+  // The source gets an empty slot, never the field's own string: a source
+  // that frees its [out] argument before writing (a common mistake) would
+  // free the field's memory under it. The answer only tells a refusal
+  // (nothing written, failed) from the empty string (nothing written, S_OK).
   template <class Getter>
   static void CopyString(IAddinObject* source, Getter getter, CComBSTR& field) {
-    BSTR received = field.m_str;
-    (void)(source->*getter)(&received);
-    if (received != field.m_str) field.Attach(received);
+    BSTR received = nullptr;
+    const HRESULT hr = (source->*getter)(&received);
+    if (received == field.m_str) return;  // nothing written, or our own string handed back
+    if (received || SUCCEEDED(hr)) field.Attach(received);
+  }
+
+  // A number the source does not write stays as it was.
+  template <class Getter>
+  static void CopyNumber(IAddinObject* source, Getter getter, LONG& field) {
+    LONG received = field;
+    (void)(source->*getter)(&received);  // what it answers is not looked at
+    field = received;
   }
 };
 

@@ -12,6 +12,10 @@
 #include "addin/velmora_obj.h"
 #include "tests/support/hresult.h"
 
+#ifndef _WIN32
+#include <velmora_platform/platform_testing.h>
+#endif
+
 namespace {
 
 using StringGetter = HRESULT (STDMETHODCALLTYPE IAddinObject4::*)(BSTR*);
@@ -226,6 +230,22 @@ TEST_F(DescriptorTest, ListsAreCopiedInAndOut) {
   }
 }
 
+#ifndef _WIN32
+// A list that cannot be copied out fails the get, and the caller's slot is
+// null afterwards rather than what it held: COM's rule for a failed call.
+TEST_F(DescriptorTest, AListThatCannotBeCopiedOutLeavesNoArray) {
+  SAFEARRAY* mine = NewList(1, 2);
+  ASSERT_HR(S_OK, descriptor_->put_ExtList1(mine));
+  ASSERT_HR(S_OK, SafeArrayDestroy(mine));
+  SAFEARRAY* out = reinterpret_cast<SAFEARRAY*>(1);
+  platform_testing::StartCountingAllocations(0);
+  const HRESULT hr = descriptor_->get_ExtList1(&out);
+  (void)platform_testing::StopCountingAllocations();  // only the first allocation was to fail
+  EXPECT_HR(E_OUTOFMEMORY, hr);
+  EXPECT_EQ(nullptr, out);
+}
+#endif
+
 // A descriptor whose getters answer as the test says, and which records the
 // order in which they are read.
 class CScriptedSource : public CComObjectRootEx<CComSingleThreadModel>, public IAddinObjectImpl<CScriptedSource> {
@@ -307,6 +327,43 @@ TEST_F(DescriptorTest, CopyFromObjStoresWhateverTheSourceWrites) {
   EXPECT_EQ(3, number);
   // Extensions are not copied.
   EXPECT_EQ(u"ext", Get(&IAddinObject4::get_ExtText1));
+}
+
+// A source that frees its [out] argument before writing, as careless hosts
+// do: what it frees must be its caller's empty slot, never the field's own
+// string, or the field would be freed twice.
+class CFreeingSource : public CComObjectRootEx<CComSingleThreadModel>, public IAddinObjectImpl<CFreeingSource> {
+ public:
+  static const CInterfaceEntry<CFreeingSource>* GetInterfaceTable(size_t* count) {
+    static const CInterfaceEntry<CFreeingSource> kInterfaces[] = {
+        InterfaceEntry<CFreeingSource, IAddinObject, IAddinObjectImpl<CFreeingSource>>()};
+    *count = 1;
+    return kInterfaces;
+  }
+
+  STDMETHOD(get_Name)(BSTR* p) override { return Replace(OLESTR("freed-first"), p); }
+  STDMETHOD(get_Description)(BSTR* p) override { return Replace(OLESTR("also"), p); }
+
+ private:
+  static HRESULT Replace(const OLECHAR* value, BSTR* p) {
+    SysFreeString(*p);
+    *p = SysAllocString(value);
+    return S_OK;
+  }
+};
+
+TEST_F(DescriptorTest, CopyFromASourceThatFreesItsOutputFirstFreesNothingOfOurs) {
+  ASSERT_HR(S_OK, descriptor_->put_Name(CComBSTR(OLESTR("mine"))));
+  ASSERT_HR(S_OK, descriptor_->put_Description(CComBSTR(OLESTR("mine too"))));
+  ASSERT_HR(S_OK, descriptor_->put_Version(CComBSTR(OLESTR("2.0"))));
+  CComObject<CFreeingSource>* source = nullptr;
+  ASSERT_HR(S_OK, CComObject<CFreeingSource>::CreateInstance(&source));
+  CComPtr<IUnknown> keep(static_cast<IAddinObject*>(source));
+  ASSERT_HR(S_OK, descriptor_->CopyFromObj(source));
+  EXPECT_EQ(u"freed-first", Get(&IAddinObject4::get_Name));
+  EXPECT_EQ(u"also", Get(&IAddinObject4::get_Description));
+  // The source's own empty Version refuses (E_FAIL, nothing written): kept.
+  EXPECT_EQ(u"2.0", Get(&IAddinObject4::get_Version));
 }
 
 TEST_F(DescriptorTest, CopyFromAnEmptyDescriptorKeepsThisOnesValues) {
