@@ -16,8 +16,8 @@ namespace launch_application {
 // Starts app; process receives the started process's handle, or nothing
 // (the shell may hand a document to a program already running: S_OK then).
 // A shell failure maps its instance code: not found, no association and the
-// like E_INVALIDARG, access denied E_ACCESSDENIED, out of memory and DDE
-// failures E_FAIL; any other code S_OK. A direct launch that fails is E_FAIL.
+// like E_INVALIDARG, access denied E_ACCESSDENIED, out of memory, DDE
+// failures and any other code E_FAIL. A direct launch that fails is E_FAIL.
 [[nodiscard]] HRESULT Launch(const CAppDetails& app, CHandle& process);
 
 // The direct variant: app's path is the command line. The folder to start

@@ -13,18 +13,25 @@ constexpr size_t kKeyNameChars = 256;
 
 }  // namespace
 
-void GetModuleFileNameOnly(HINSTANCE hInstance, WCHAR* pszName) {
+HRESULT GetModuleFileNameOnly(HINSTANCE hInstance, WCHAR* pszName) {
+  pszName[0] = 0;
   // One unit more than the loader may fill, so that a cut path still ends.
   WCHAR path[kModuleNameChars + 1] = {};
   const DWORD length = GetModuleFileNameW(hInstance, path, kModuleNameChars);
-  const WCHAR* result = path;
-  if (length != 0) {
-    const WCHAR* last = wcsrchr(path, '\\');
-    if (last && last != path) result = last + 1;
+  if (length == 0) {
+    const DWORD error = GetLastError();
+    return error == ERROR_SUCCESS ? E_FAIL : HRESULT_FROM_WIN32(error);
   }
+  // A path that fills the buffer was cut: what follows its last backslash
+  // would be a fragment of a folder's name, not the file's.
+  if (length >= kModuleNameChars) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+  const WCHAR* result = path;
+  const WCHAR* last = wcsrchr(path, '\\');
+  if (last && last != path) result = last + 1;
   const size_t chars = wcslen(result);
-  for (size_t i = 0; i < chars && i < kModuleNameChars - 1; ++i) pszName[i] = result[i];
-  pszName[chars < kModuleNameChars - 1 ? chars : kModuleNameChars - 1] = 0;
+  for (size_t i = 0; i < chars; ++i) pszName[i] = result[i];
+  pszName[chars] = 0;
+  return S_OK;
 }
 
 HKEY OpenClsidSubKey(REFCLSID clsid, const WCHAR* pszSubKey) {

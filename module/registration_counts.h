@@ -16,9 +16,11 @@ constexpr DWORD kModuleNameChars = 260;
 
 // Fills pszName (kModuleNameChars characters) with the text after the last
 // backslash of the module's path, or with the whole path when it has no
-// backslash after its first character; empty when the path cannot be read.
-// The result is always terminated.
-void GetModuleFileNameOnly(HINSTANCE hInstance, WCHAR* pszName);
+// backslash after its first character. Fails, leaving pszName empty, when
+// the path cannot be read, or when it is kModuleNameChars long or longer
+// (ERROR_FILENAME_EXCED_RANGE): the loader then hands out a cut path, whose
+// last part is no file name.
+[[nodiscard]] HRESULT GetModuleFileNameOnly(HINSTANCE hInstance, WCHAR* pszName);
 
 // HKCR\CLSID\{clsid}\pszSubKey opened with KEY_ALL_ACCESS, or null when it
 // cannot be opened (also for a null or over-long subkey name). The caller

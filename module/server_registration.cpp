@@ -24,7 +24,8 @@ constexpr DWORD kRetryPauseMs = 172;
 // no help folder.
 HRESULT RegisterTypeLibBare(ITypeLib* typeLib) {
   WCHAR name[kModuleNameChars] = {};
-  GetModuleFileNameOnly(g_module.GetModuleInstance(), name);
+  const HRESULT hr = GetModuleFileNameOnly(g_module.GetModuleInstance(), name);
+  if (FAILED(hr)) return hr;
   WCHAR noHelpFolder[] = OLESTR("");
   return RegisterTypeLib(typeLib, name, noHelpFolder);
 }
@@ -53,11 +54,21 @@ HRESULT LoadOwnTypeLib(CComPtr<ITypeLib>& typeLib, CTypeLibAttr& attributes) {
   return attributes.Read(typeLib);
 }
 
+// Whether the DLL's own path can be had whole. Asked before anything is
+// written or removed: a DLL in a folder too deep for the loader's buffer
+// would otherwise register a fragment of its path as its file name, and
+// count it.
+HRESULT CheckModulePath() {
+  WCHAR name[kModuleNameChars] = {};
+  return GetModuleFileNameOnly(g_module.GetModuleInstance(), name);
+}
+
 }  // namespace
 
 HRESULT CVelmoraObj::UpdateRegistry(BOOL bRegister) {
   WCHAR relativePath[kModuleNameChars] = {};
-  GetModuleFileNameOnly(g_module.GetModuleInstance(), relativePath);
+  const HRESULT hr = GetModuleFileNameOnly(g_module.GetModuleInstance(), relativePath);
+  if (FAILED(hr)) return hr;
   return UpdateClassRegistration(bRegister, CLSID_VelmoraObj, relativePath,
                                  [](BOOL bScriptRegister, const ATL::ATL_REGMAP_ENTRY* map) {
                                    return g_module.UpdateRegistryFromResource(IDR_VELMORAOBJ, bScriptRegister, map);
@@ -65,7 +76,9 @@ HRESULT CVelmoraObj::UpdateRegistry(BOOL bRegister) {
 }
 
 HRESULT RegisterServer() {
-  HRESULT hr = g_module.RegisterServer(TRUE);
+  HRESULT hr = CheckModulePath();
+  if (FAILED(hr)) return hr;
+  hr = g_module.RegisterServer(TRUE);
   if (FAILED(hr)) return hr;
   CComPtr<ITypeLib> typeLib;
   CComBSTR path;
@@ -89,9 +102,11 @@ HRESULT RegisterServer() {
 }
 
 HRESULT UnregisterServer() {
+  HRESULT hr = CheckModulePath();
+  if (FAILED(hr)) return hr;
   CComPtr<ITypeLib> typeLib;
   CTypeLibAttr attributes;
-  HRESULT hr = LoadOwnTypeLib(typeLib, attributes);
+  hr = LoadOwnTypeLib(typeLib, attributes);
   if (FAILED(hr)) return hr;
   ATL::CRegKey key;
   hr = OpenTypeLibCounterKey(*attributes, key);

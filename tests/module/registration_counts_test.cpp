@@ -18,6 +18,10 @@
 #include "tests/support/hresult.h"
 #include "tests/support/registry_view.h"
 
+#ifndef _WIN32
+#include <velmora_platform/platform_testing.h>
+#endif
+
 namespace velmora_test {
 namespace {
 
@@ -80,7 +84,7 @@ TEST(GetModuleFileNameOnly, IsTheFileNameWithoutItsFolder) {
   ASSERT_NE(nullptr, last);
   WCHAR name[kModuleNameChars];
   for (WCHAR& c : name) c = 'x';
-  GetModuleFileNameOnly(nullptr, name);
+  EXPECT_HR(S_OK, GetModuleFileNameOnly(nullptr, name));
   EXPECT_EQ(WideString(last + 1), WideString(name));
 }
 
@@ -88,7 +92,7 @@ TEST(GetModuleFileNameOnly, IsEmptyForAModuleThatIsNotThere) {
   WCHAR name[kModuleNameChars];
   for (WCHAR& c : name) c = 'x';
   // An address no module is loaded at.
-  GetModuleFileNameOnly(reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(0x10)), name);
+  EXPECT_TRUE(FAILED(GetModuleFileNameOnly(reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(0x10)), name)));
   EXPECT_EQ(WideString(), WideString(name));
 }
 
@@ -162,6 +166,49 @@ class ClassRegistrationTest : public testing::Test {
            !KeyExists(HKEY_CLASSES_ROOT, (WideString(kTestProgId) + OLESTR(".1")).c_str());
   }
 
+  // Every entry one registration writes, with its type and data, as text.
+  std::string Snapshot() {
+    const WideString progId(kTestProgId);
+    const struct {
+      WideString key;
+      const WCHAR* name;
+    } entries[] = {
+        {classKey_, nullptr},
+        {classKey_ + OLESTR("\\ProgID"), nullptr},
+        {classKey_ + OLESTR("\\VersionIndependentProgID"), nullptr},
+        {classKey_ + OLESTR("\\TypeLib"), nullptr},
+        {serverKey_, nullptr},
+        {serverKey_, OLESTR("ThreadingModel")},
+        {serverKey_, kRefCount},
+        {progId, nullptr},
+        {progId + OLESTR("\\CLSID"), nullptr},
+        {progId + OLESTR("\\CurVer"), nullptr},
+        {progId + OLESTR(".1"), nullptr},
+        {progId + OLESTR(".1\\CLSID"), nullptr},
+    };
+    std::string text;
+    for (const auto& entry : entries) {
+      for (WCHAR c : entry.key) text += static_cast<char>(c);
+      text += KeyExists(HKEY_CLASSES_ROOT, entry.key.c_str()) ? " [key] " : " [no key] ";
+      if (entry.name) {
+        for (const WCHAR* c = entry.name; *c; ++c) text += static_cast<char>(*c);
+      }
+      WideString value;
+      DWORD number = 0;
+      if (ReadString(HKEY_CLASSES_ROOT, entry.key.c_str(), entry.name, &value)) {
+        text += " = s '";
+        for (WCHAR c : value) text += static_cast<char>(c);
+        text += "'";
+      } else if (ReadDword(HKEY_CLASSES_ROOT, entry.key.c_str(), entry.name, &number)) {
+        text += " = d " + std::to_string(number);
+      } else {
+        text += " missing";
+      }
+      text += "\n";
+    }
+    return text;
+  }
+
   WideString script_;
   WideString classKey_;
   WideString serverKey_;
@@ -226,6 +273,35 @@ TEST_F(ClassRegistrationTest, AFailedScriptIsReturnedAndNotCounted) {
   EXPECT_HR(E_ACCESSDENIED, hr);
   EXPECT_TRUE(NoneLeft());
 }
+
+#ifndef _WIN32
+// Every registry call of a second registration failed in turn: whatever
+// failed, a registration that reports failure has left the first one's
+// keys, values and count exactly as they were.
+TEST_F(ClassRegistrationTest, ASecondRegistrationThatFailsPartWayLeavesTheFirstAsItWas) {
+  bool sawFailure = false;
+  for (ULONG n = 0;; ++n) {
+    SCOPED_TRACE(testing::Message() << "registry call " << n << " of the second registration failed");
+    RemoveAll();
+    ASSERT_HR(S_OK, Update(TRUE));
+    const std::string first = Snapshot();
+    platform_testing::StartCountingCalls();
+    platform_testing::PlanCallFault(n, platform_testing::CallFault{});
+    const HRESULT hr = Update(TRUE);
+    const bool met = platform_testing::CallFaultMet();
+    platform_testing::StopCountingCalls();
+    if (!met) {
+      EXPECT_HR(S_OK, hr);
+      break;
+    }
+    if (FAILED(hr)) {
+      sawFailure = true;
+      EXPECT_EQ(first, Snapshot());
+    }
+  }
+  EXPECT_TRUE(sawFailure) << "no faulted call made the registration fail";
+}
+#endif
 
 TEST(OpenClsidSubKey, OpensOnlyAKeyThatIsThere) {
   EXPECT_EQ(nullptr, OpenClsidSubKey(kTestClsid, OLESTR("InprocServer32")));
