@@ -15,7 +15,7 @@ STDMETHODIMP CHostDataObj::GetItemByName(BSTR name, VARIANT* item) {
     if (auto injected = Injected(HostOperation::GetItemByName, itemName, item)) return Finish(call, *injected);
     const Item* held = FindItem(itemName);
     if (!held) return Finish(call, m_absentResult);
-    return Finish(call, ::VariantCopy(item, held->value.AsInput()));
+    return Finish(call, HostWriteVariant(item, held->value, m_write));
   });
 }
 

@@ -1,8 +1,9 @@
 // CHostDataObj: the host's IDataObj (dual; IDispatch answers no Invoke), named
 // items (VARIANTs) the add-in reads its run's settings from. Names match
 // exactly (case counts).
-//   GetItemByName(name, item)  held: VariantCopy(item, held) - which clears
-//                      *item first - and its HRESULT (S_OK). Absent: *item is
+//   GetItemByName(name, item)  held: a copy written as AnswerItemsBy says
+//                      (by default VariantCopy(item, held), which clears
+//                      *item first) and its HRESULT (S_OK). Absent: *item is
 //                      left untouched and the absent-item result is returned,
 //                      S_OK unless AnswerAbsentItems chose another. Null item:
 //                      E_POINTER. Injected failure: *item untouched.
@@ -50,6 +51,8 @@ class CHostDataObj final : public CHostDispatchObject<IDataObj> {
 
   // What GetItemByName returns for an absent item (S_OK: the default).
   void AnswerAbsentItems(HRESULT hr) { m_absentResult = hr; }
+  // How GetItemByName writes the items it holds (Whole: the default).
+  void AnswerItemsBy(HostVariantWrite how) { m_write = how; }
   // Failures on demand (FailOperation): GetItemByName, SetItemByName ...; a
   // key limits them to calls about that item.
   void ClearFailures() override;
@@ -70,6 +73,7 @@ class CHostDataObj final : public CHostDispatchObject<IDataObj> {
 
   std::vector<Item> m_items;
   HRESULT m_absentResult = S_OK;
+  HostVariantWrite m_write = HostVariantWrite::Whole;
 };
 
 #endif  // VELMORA_HOST_DATA_OBJ_H

@@ -193,7 +193,7 @@ STDMETHODIMP CHostOptionsNode::GetValue(VARIANT* valueName, VARIANT* value) {
     if (auto injected = Injected(HostOperation::GetValue, name, value)) return Finish(call, *injected);
     const ValueEntry* entry = FindValue(name);
     if (!entry) return Finish(call, kMissingValue);
-    return Finish(call, ::VariantCopy(value, entry->value.AsInput()));
+    return Finish(call, HostWriteVariant(value, entry->value, m_write));
   });
 }
 
@@ -213,7 +213,7 @@ STDMETHODIMP CHostOptionsNode::GetNodeValue(BSTR child, BSTR valueName, VARIANT*
     if (!target) return Finish(call, kMissingNode);
     const ValueEntry* entry = target->FindValue(name);
     if (!entry) return Finish(call, kMissingValue);
-    return Finish(call, ::VariantCopy(value, entry->value.AsInput()));
+    return Finish(call, HostWriteVariant(value, entry->value, m_write));
   });
 }
 
@@ -350,6 +350,7 @@ bool CHostOptionsNode::EraseChild(const WideString& name) {
 CHostOptionsNode* CHostOptionsNode::AddChildNode(const WideString& name) {
   ATL::CComPtr<CHostOptionsNode> child(new CHostOptionsNode(name, Path() + "/" + HostUtf8(name), Log()));
   child->m_createOnWrite = m_createOnWrite;
+  child->m_write = m_write;
   m_children.push_back(ChildEntry{name, child});
   m_childIndex.emplace(name, child);
   return child;

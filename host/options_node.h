@@ -44,6 +44,7 @@
 #include "host/failures.h"
 #include "host/host_object.h"
 #include "host/host_text.h"
+#include "host/variants.h"
 
 // What GetNode hands back for one child name (see AnswerGetNode).
 enum class HostNodeAnswer {
@@ -107,6 +108,9 @@ class CHostOptionsNode final : public CHostDispatchObject<IOptionsNode> {
   // SetNodeValue on a missing child creates it instead of failing. Children
   // created later take over this node's setting.
   void CreateMissingChildrenOnWrite(bool create = true) { m_createOnWrite = create; }
+  // How GetNodeValue and GetValue write the values this node answers with
+  // (Whole: the default). Children created later take over this node's setting.
+  void AnswerValuesBy(HostVariantWrite how) { m_write = how; }
   void ClearFailures() override;
 
  private:
@@ -148,6 +152,7 @@ class CHostOptionsNode final : public CHostDispatchObject<IOptionsNode> {
   std::vector<AnswerEntry> m_answers;
   bool m_hideOptionsNode = false;
   bool m_createOnWrite = false;
+  HostVariantWrite m_write = HostVariantWrite::Whole;
 };
 
 #endif  // VELMORA_HOST_OPTIONS_NODE_H

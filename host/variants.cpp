@@ -1,5 +1,8 @@
 #include "host/variants.h"
 
+#include <cstddef>
+#include <cstring>
+
 namespace {
 
 ATL::CComVariant ErrorVariant(HRESULT hr) {
@@ -17,7 +20,78 @@ ATL::CComVariant OwnArray(SAFEARRAY* array) {
   return result;
 }
 
+// The bytes of the value field a type uses; the whole field for the types
+// without one of their own (DECIMAL spans the whole VARIANT and is copied
+// whole by the caller).
+size_t OwnFieldBytes(VARTYPE vt) {
+  if (vt & (VT_BYREF | VT_ARRAY)) return sizeof(void*);
+  switch (vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+      return 0;
+    case VT_I1:
+    case VT_UI1:
+      return 1;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+      return 2;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_ERROR:
+    case VT_R4:
+      return 4;
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+      return 8;
+    case VT_BSTR:
+    case VT_DISPATCH:
+    case VT_UNKNOWN:
+      return sizeof(void*);
+    default:
+      return sizeof(VARIANT) - offsetof(VARIANT, llVal);
+  }
+}
+
 }  // namespace
+
+const char* HostVariantWriteName(HostVariantWrite how) {
+  switch (how) {
+    case HostVariantWrite::Whole:
+      return "whole";
+    case HostVariantWrite::OwnField:
+      return "own field";
+    case HostVariantWrite::OwnFieldOverStale:
+      return "own field over stale bytes";
+  }
+  return "?";
+}
+
+HRESULT HostWriteVariant(VARIANT* out, const VARIANT& value, HostVariantWrite how) {
+  if (!out) return E_POINTER;
+  if (how == HostVariantWrite::Whole) return ::VariantCopy(out, const_cast<VARIANT*>(&value));
+  VARIANT copy;
+  std::memset(&copy, 0, sizeof copy);
+  const HRESULT hr = ::VariantCopy(&copy, const_cast<VARIANT*>(&value));
+  if (FAILED(hr)) return hr;
+  BYTE* bytes = reinterpret_cast<BYTE*>(out);
+  const size_t field = offsetof(VARIANT, llVal);
+  if (how == HostVariantWrite::OwnFieldOverStale) {
+    std::memset(bytes + sizeof(VARTYPE), kStaleByte, sizeof(VARIANT) - sizeof(VARTYPE));
+  }
+  if (copy.vt == VT_DECIMAL) {
+    std::memcpy(bytes, &copy, sizeof copy);
+  } else {
+    std::memcpy(bytes + field, reinterpret_cast<const BYTE*>(&copy) + field, OwnFieldBytes(copy.vt));
+  }
+  out->vt = copy.vt;  // the content is the caller's now: copy is not cleared
+  return S_OK;
+}
 
 ATL::CComVariant HostI4(LONG value) {
   ATL::CComVariant result;

@@ -12,6 +12,24 @@
 
 #include <vector>
 
+// How a host writes a VARIANT it answers with. Automation hosts differ:
+//   Whole              VariantCopy into the caller's VARIANT, which it
+//                      clears first: every byte the type uses is written.
+//   OwnField           the type and that type's own field only (a VT_I2 as
+//                      its 16 bits, a string as its pointer); every other
+//                      byte of the caller's VARIANT stays as it was.
+//   OwnFieldOverStale  the same, copied out of a temporary of the host's own
+//                      whose other bytes held something else (kStaleByte):
+//                      what a host that fills a VARIANT on its stack field by
+//                      field and hands it out whole produces.
+// The content is a copy in every case (a string copied, an object AddRef'd).
+enum class HostVariantWrite { Whole, OwnField, OwnFieldOverStale };
+constexpr BYTE kStaleByte = 0xA5;
+const char* HostVariantWriteName(HostVariantWrite how);
+
+// Writes a copy of value into *out as `how` says; the copy's HRESULT.
+HRESULT HostWriteVariant(VARIANT* out, const VARIANT& value, HostVariantWrite how);
+
 ATL::CComVariant HostI4(LONG value);
 ATL::CComVariant HostBool(bool value);
 ATL::CComVariant HostBstr(LPCOLESTR text);  // null: a VT_BSTR holding a null BSTR

@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <winreg.h>
 
+#include <vector>
+
 #include "tests/module/dll_support.h"
 #include "tests/support/hresult.h"
 #include "tests/support/registry_view.h"
@@ -154,6 +156,35 @@ TEST_F(DllRegistrationTest, TheSameDllRegisteredAgainAfterEverythingWentStartsFr
   ASSERT_EQ(0u, Register());
   EXPECT_EQ(1u, CounterOf(ServerKey()));
   EXPECT_EQ(1u, CounterOf(TypeLibPathKey()));
+}
+
+// Installed too deep for the loader's buffer, the DLL would see its path
+// cut and take a folder's fragment for its file name: it refuses both ways
+// before writing or removing anything.
+TEST_F(DllRegistrationTest, ADllTooDeepForItsPathRefusesAndWritesNothing) {
+  TempDir temp;
+  ASSERT_TRUE(temp.IsValid());
+  // The long-path form, so that folders past MAX_PATH can be made at all.
+  std::vector<WideString> folders = {WideString(OLESTR("\\\\?\\")) + temp.Path()};
+  while (folders.back().size() < MAX_PATH + 20) {
+    folders.push_back(folders.back() + OLESTR("\\a folder name of some length"));
+    ASSERT_TRUE(CreateDirectoryW(folders.back().c_str(), nullptr)) << GetLastError();
+  }
+  const WideString copy = folders.back() + OLESTR("\\velmora.dll");
+  ASSERT_TRUE(CopyFileW(DllPath().c_str(), copy.c_str(), FALSE)) << GetLastError();
+  HMODULE module = LoadLibraryW(copy.c_str());
+  ASSERT_NE(nullptr, module) << GetLastError();
+  using Export = HRESULT(STDAPICALLTYPE*)();
+  for (const char* name : {"DllRegisterServer", "DllUnregisterServer"}) {
+    SCOPED_TRACE(name);
+    const Export function = reinterpret_cast<Export>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    ASSERT_NE(nullptr, function);
+    EXPECT_HR(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), function());
+    EXPECT_TRUE(NothingRegistered());
+  }
+  EXPECT_TRUE(FreeLibrary(module));
+  EXPECT_TRUE(DeleteFileW(copy.c_str()));
+  for (size_t i = folders.size() - 1; i > 0; --i) EXPECT_TRUE(RemoveDirectoryW(folders[i].c_str()));
 }
 
 }  // namespace
