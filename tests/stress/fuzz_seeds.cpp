@@ -208,6 +208,25 @@ const std::vector<Seed>& Seeds() {
          s.items.push_back(ItemOf(kFilesList, List(ArrayElements::I4, {{1, 1}, {0, 2}, {2, 1}}, {I4(7), I4(8)})));
          s.steps = {Event(RunEvent::UpdateDataObject), Event(RunEvent::StartRecord)};
        }},
+      {"own-field-writes", [](Scenario& s) {
+         // A host that writes each VARIANT as its type and its own field,
+         // copied out of a temporary whose other bytes held something else.
+         s.valueWrite = static_cast<uint32_t>(HostVariantWrite::OwnFieldOverStale);
+         Value runOpt = Of(ValueKind::I2);
+         runOpt.number = 2;
+         s.items = {ItemOf(kRunOpt, runOpt), ItemOf(kOvDsc, I4(0)), ItemOf(kSpecAppDsc, I4(1))};
+         s.rows = {Row(OLESTR("tool.exe -x"), 0, 1)};
+         s.steps = {Event(RunEvent::UpdateDataObject), Event(RunEvent::StartIteration),
+                    Event(RunEvent::UpdateDataObject)};
+       }},
+      {"lists-without-array", [](Scenario& s) {
+         Options(s, 2);
+         s.rows = {Row(OLESTR("tool.exe -x"), 1, 1)};
+         s.items.push_back(ItemOf(kFilesList, List(ArrayElements::NoArray, {{0, 0}}, {})));
+         s.items.push_back(ItemOf(kLnchList, List(ArrayElements::NoArray, {{0, 0}}, {})));
+         s.steps = {Event(RunEvent::UpdateDataObject), Event(RunEvent::StartRecord), Event(RunEvent::StartBPTRun),
+                    Event(RunEvent::StartBCReplay), Event(RunEvent::UpdateDataObject)};
+       }},
       {"long-and-numeric-strings", [](Scenario& s) {
          s.items = {ItemOf(kRunOpt, Text(OLESTR("2"))), ItemOf(kOvDsc, Text(OLESTR("1"))), ItemOf(kSpecAppDsc, Text(OLESTR(" 1")))};
          s.rows = {Row(OLESTR("C:\\very\\long\\path\\"), 1, 1)};

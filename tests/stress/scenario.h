@@ -45,8 +45,9 @@ enum class ValueKind : uint32_t {
   Count
 };
 
-// The element type of an array value.
-enum class ArrayElements : uint32_t { Variant, Bstr, I4, Count };
+// The element type of an array value; NoArray is VT_ARRAY|VT_VARIANT with
+// no array at all, as automation clients hand over an empty dynamic array.
+enum class ArrayElements : uint32_t { Variant, Bstr, I4, NoArray, Count };
 
 struct Bound {
   int64_t lower = 0;
@@ -165,6 +166,9 @@ struct Scenario {
   std::vector<Failure> failures;
   uint32_t processError = 0;  // kProcessErrors: how process creation fails
   std::vector<Step> steps;
+  // HostVariantWrite: how the data object and the option tree write the
+  // VARIANTs they answer with (whole, or the type and its own field only).
+  uint32_t valueWrite = 0;
 };
 
 // One description of a scenario's bytes for both directions. Io offers
@@ -332,6 +336,8 @@ void TransferScenario(Io& io, Scenario& s, const ScenarioTables& t) {
         break;
     }
   }
+  // Last, so that inputs written before it read as they did (whole writes).
+  io.Int(s.valueWrite, 2);
 }
 
 }  // namespace velmora_stress

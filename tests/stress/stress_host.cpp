@@ -127,6 +127,12 @@ ATL::CComVariant Owned(VARTYPE type) {
 }
 
 ATL::CComVariant BuildArray(const Value& value, IDispatch* other, IUnknown* otherData) {
+  if (value.elements == static_cast<uint32_t>(ArrayElements::NoArray)) {
+    ATL::CComVariant none;
+    none.vt = VT_ARRAY | VT_VARIANT;
+    none.parray = nullptr;
+    return none;
+  }
   static const VARTYPE kElementTypes[] = {VT_VARIANT, VT_BSTR, VT_I4};
   const VARTYPE element = kElementTypes[value.elements % 3];
   std::vector<SAFEARRAYBOUND> bounds;
@@ -403,6 +409,8 @@ CStressHost::CStressHost(const Scenario& scenario) : m_scenario(scenario) {
   BuildLists();
   for (const Item& item : scenario.items) ApplyItem(item);
   m_data->AnswerAbsentItems(kResults[scenario.absentItems]);
+  m_data->AnswerItemsBy(ValueWrite());
+  m_emptyData->AnswerItemsBy(ValueWrite());
 
   m_runMode = std::make_unique<CHostRunModeClass>(m_log);
   m_runMode->Answer().mode = static_cast<LONG>(scenario.runMode);
@@ -446,6 +454,7 @@ CStressHost::~CStressHost() {
 
 void CStressHost::BuildTree() {
   m_root = CHostOptionsNode::CreateRoot(OLESTR("TestOptions"), m_log);
+  m_root->AnswerValuesBy(ValueWrite());  // the nodes made below take it over
   if (!m_scenario.bareTree) {
     // The switches the host keeps, as it ships them: hooks on for the chosen
     // processes only.

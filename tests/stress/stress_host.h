@@ -85,6 +85,7 @@ class CStressHost {
  private:
   void BuildTree();
   void BuildLists();
+  HostVariantWrite ValueWrite() const { return static_cast<HostVariantWrite>(m_scenario.valueWrite % 3); }
   void ApplyFailure(const Failure& failure);
   CHostCallRecorder* FailingObject(uint32_t index);
   IDataObj* DataFor(uint32_t which);
