@@ -8,6 +8,7 @@
 
 #include <host.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "events/bc_apps.h"
@@ -74,7 +75,7 @@ LONGLONG ScopeModeOf(const VARIANT& runOpt) {
       return runOpt.llVal;
     case VT_UI8:
       // Above the signed range it is no mode either.
-      return runOpt.ullVal > static_cast<ULONGLONG>(kScopeChosen) ? 0 : static_cast<LONGLONG>(runOpt.ullVal);
+      return runOpt.ullVal > static_cast<ULONGLONG>(INT64_MAX) ? 0 : static_cast<LONGLONG>(runOpt.ullVal);
     default:
       return 0;
   }
