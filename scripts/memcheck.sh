@@ -142,8 +142,14 @@ for p in "${programs[@]}"; do
     status=1
   fi
   # Valgrind's own exit code hides the program's when it found errors.
-  if { [ "$code" -ne 0 ] && [ "$code" -ne "$found_errors" ]; } || grep -q '^\[  FAILED  \]' "$logs/$name.out"; then
-    echo "$name: tests failed under valgrind (exit code $code)"
+  failed=""
+  case $code in
+    0 | "$found_errors") grep -q '^\[  FAILED  \]' "$logs/$name.out" && failed="tests failed under valgrind" ;;
+    124 | 137) failed="stopped after ${limit}s (MEMCHECK_TIMEOUT)" ;;
+    *) failed="tests failed under valgrind (exit code $code)" ;;
+  esac
+  if [ -n "$failed" ]; then
+    echo "$name: $failed"
     tail -n 60 "$logs/$name.out"
     status=1
   fi
