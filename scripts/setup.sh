@@ -10,6 +10,7 @@ set -euo pipefail
 common=(
   cmake make g++ googletest ccache
   nlohmann-json3-dev   # the host program reads its scenarios with it (header-only)
+  valgrind             # the memcheck pass over the test programs (scripts/memcheck.sh)
 )
 # Google Benchmark, and gnuplot and Python's standard library for the report.
 bench=(libbenchmark-dev gnuplot-nox python3)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The test command: set-up, the three builds, then three suites: linux
 # (sanitizers on), wine64 (the win64 build under Wine) and wine32 (the win32
-# deliverable, as it ships, under Wine), and one summary line per suite.
+# deliverable, as it ships, under Wine), and one summary line per suite; and
+# the memcheck pass (the Linux test programs without sanitizers under
+# Valgrind), the differential mode and the fuzzer, a line each.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -54,6 +56,15 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --preset linux -j "$jobs" || status=1
 echo "linux suite: $(elapsed "$t")"
 summaries+=("$(summarise linux build/linux/test-results)")
+
+# The same programs without sanitizers under Valgrind's memcheck, for what
+# AddressSanitizer cannot see: reads of memory that was never written.
+t=$(date +%s)
+stage "memcheck"
+JOBS=$jobs bash scripts/memcheck.sh 2>&1 | tee build/memcheck.log
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+memcheck=$(tail -n 1 build/memcheck.log)
+echo "memcheck pass: $(elapsed "$t")"
 
 # One WoW64 prefix for both Wine suites: Wine's 64-bit loader runs the win64
 # programs and hands the win32 ones to its 32-bit side.
@@ -135,6 +146,7 @@ stage "summary ($(elapsed "$t0") in all)"
 printf '%s\n' "$differential"
 printf '%s\n' "${fuzz[@]}"
 printf '%s\n' "${summaries[@]}"
+printf '%s\n' "$memcheck"
 case "${summaries[*]}" in
   *" 0 passed"*) echo "a suite ran no test"; status=1 ;;
 esac

@@ -85,6 +85,11 @@ struct Sequence {
   BOOL bcActive;
 };
 
+// Printed by its fields: GoogleTest's fallback prints the raw bytes, padding included.
+void PrintTo(const Sequence& sequence, std::ostream* os) {
+  *os << sequence.name << " (" << sequence.steps.size() << " steps)";
+}
+
 // Forwarded work that ran answers the null data object with E_INVALIDARG.
 const HRESULT kForwarded = E_INVALIDARG;
 

@@ -11,6 +11,9 @@ struct RunOption {
   std::vector<std::string> calls;
 };
 
+// Printed by its fields: GoogleTest's fallback prints the raw bytes, padding included.
+void PrintTo(const RunOption& c, std::ostream* os) { *os << c.name; }
+
 // Only an integer holds a scope mode; anything else is no mode at all.
 const RunOption kRunOptions[] = {
     {"I2", [] {

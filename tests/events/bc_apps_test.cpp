@@ -65,6 +65,9 @@ struct Gathering {
   std::vector<std::string> added;
 };
 
+// Printed by its fields: GoogleTest's fallback prints the raw bytes, padding included.
+void PrintTo(const Gathering& c, std::ostream* os) { *os << c.name; }
+
 const Gathering kGatherings[] = {
     {"EmptyFileIsSkippedFlagsStayWithTheirFiles",
      {HostBstr(OLESTR("bc_a.exe")), HostBstr(OLESTR("")), HostBstr(OLESTR("bc_c.exe"))},

@@ -63,6 +63,11 @@ struct CallCase {
   bool fileRows;
 };
 
+// Printed by its fields: GoogleTest's fallback prints the raw bytes, padding included.
+void PrintTo(const CallCase& c, std::ostream* os) {
+  *os << c.name << " (" << c.rows << (c.fileRows ? " file rows)" : " rows)");
+}
+
 class HookScopeCallsTest : public ScopeHostTest, public testing::WithParamInterface<CallCase> {};
 
 TEST_P(HookScopeCallsTest, EachUpdateMakesTheCallsItsEntriesNeed) {

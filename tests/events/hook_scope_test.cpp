@@ -17,6 +17,11 @@ struct Scenario {
   std::vector<std::string> calls;
 };
 
+// Printed by its fields: GoogleTest's fallback prints the raw bytes, padding included.
+void PrintTo(const Scenario& scenario, std::ostream* os) {
+  *os << scenario.name << " (" << scenario.calls.size() << " calls)";
+}
+
 // The host's executable, Explorer and no listed row: what every scope mode
 // 2 update with the shipped options writes before its own rows.
 const char kHostDefault[] = "add <host> hook 0 children 1";

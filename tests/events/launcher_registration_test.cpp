@@ -15,6 +15,9 @@ struct Registration {
   bool updated;
 };
 
+// Printed by its fields: GoogleTest's fallback prints the raw bytes, padding included.
+void PrintTo(const Registration& c, std::ostream* os) { *os << c.name; }
+
 const Registration kRegistrations[] = {
     {"Allowed", [](ScopeHostTest&) {}, S_OK, true, true},
     {"NoRack", [](ScopeHostTest& t) { (void)t.addin->SetRack(nullptr); }, E_FAIL, false, false},

@@ -15,6 +15,12 @@ struct AttachCase {
   bool alwaysHeld;
 };
 
+// Printed by its fields: GoogleTest's fallback prints the raw bytes, padding included.
+void PrintTo(const AttachCase& c, std::ostream* os) {
+  *os << c.name << " (Hooks " << (c.hooksHeld ? "held" : "not held") << ", ALWAYS "
+      << (c.alwaysHeld ? "held" : "not held") << ")";
+}
+
 const AttachCase kAttachCases[] = {
     {"whole tree", [](HookTree&) {}, S_OK, true, true},
     {"no TestOptions in the rack", [](HookTree& t) { t.rack->PutObject(OLESTR("TestOptions"), nullptr); }, E_FAIL,

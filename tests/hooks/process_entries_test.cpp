@@ -165,6 +165,9 @@ struct RefusalCase {
   HRESULT expected;
 };
 
+// Printed by its fields: GoogleTest's fallback prints the raw bytes, padding included.
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
 const RefusalCase kRefusals[] = {
     {"empty process name", true, OLESTR(""), E_INVALIDARG},
     {"never attached", false, OLESTR("tool.exe"), E_POINTER},
@@ -211,6 +214,9 @@ struct FailureCase {
   size_t createdHooks;
   size_t createdAlways;
 };
+
+// Printed by its fields: GoogleTest's fallback prints the raw bytes, padding included.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 const FailureCase kFailures[] = {
     {"NodeExists fails: counts as missing, entries created",

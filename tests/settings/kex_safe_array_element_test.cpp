@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <cstdio>
 #include <cstring>
 
 #include "tests/support/counting_object.h"
@@ -58,6 +59,9 @@ struct RangeCase {
   LONG row;
   LONG column;
 };
+
+// Printed by its fields: GoogleTest's fallback prints the raw bytes, padding included.
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << "row " << c.row << ", column " << c.column; }
 
 // A list of 3 rows and 2 columns.
 class KexSafeArrayRange : public testing::TestWithParam<RangeCase>, protected velmora_test::ViewedListFixture {
@@ -350,6 +354,14 @@ struct FeatureAcceptCase {
   USHORT features;
   HRESULT expected;
 };
+
+// Printed by its fields: GoogleTest's fallback prints the raw bytes, padding included.
+void PrintTo(const FeatureAcceptCase& c, std::ostream* os) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "features 0x%04X, expected 0x%08X", static_cast<unsigned>(c.features),
+                static_cast<unsigned>(c.expected));
+  *os << buffer;
+}
 
 // Arrays built by hand with features no creation function gives, with
 // VARIANT-sized cells; the features are set only around the call, so the

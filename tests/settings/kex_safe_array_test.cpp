@@ -297,6 +297,11 @@ struct FeatureCase {
   ULONG elementSize;
 };
 
+// Printed by its fields: GoogleTest's fallback prints the raw bytes, padding included.
+void PrintTo(const FeatureCase& c, std::ostream* os) {
+  *os << "vt " << c.vt << ", features 0x" << std::hex << c.features << std::dec << ", element size " << c.elementSize;
+}
+
 class KexSafeArrayCreate2DFeatures : public testing::TestWithParam<FeatureCase> {};
 
 TEST_P(KexSafeArrayCreate2DFeatures, FeaturesElementSizeAndVartype) {

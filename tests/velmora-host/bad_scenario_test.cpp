@@ -15,6 +15,9 @@ struct BadScenario {
   const char* message;
 };
 
+// Printed by its fields: GoogleTest's fallback prints the raw bytes, padding included.
+void PrintTo(const BadScenario& c, std::ostream* os) { *os << c.name; }
+
 const BadScenario kBadScenarios[] = {
     {"SyntaxError", "{\n  \"events\": [\"StartRecord\",]\n}\n", ":2:28: not valid JSON: syntax error while parsing value - unexpected ']'"},
     {"Truncated", "{\"events\": [", ":1:13: not valid JSON"},
@@ -80,6 +83,9 @@ struct BadCommandLine {
   std::vector<std::string> args;
   const char* message;
 };
+
+// Printed by its fields: GoogleTest's fallback prints the raw bytes, padding included.
+void PrintTo(const BadCommandLine& c, std::ostream* os) { *os << c.name; }
 
 const BadCommandLine kBadCommandLines[] = {
     {"Nothing", {}, "velmora-host: no scenario given\nusage: velmora-host"},

@@ -26,6 +26,9 @@ struct LoadFailure {
   std::vector<const char*> message;  // each must be in the message
 };
 
+// Printed by its fields: GoogleTest's fallback prints the raw bytes, padding included.
+void PrintTo(const LoadFailure& row, std::ostream* os) { *os << row.name << " (--dll " << row.dll << ")"; }
+
 #ifdef _WIN32
 const LoadFailure kLoadFailures[] = {
     {"MissingDll", DllPlace::BesideTests, "absent\\velmora.dll", {"LoadLibrary(", "ERROR_MOD_NOT_FOUND", "was not found"}},
