@@ -22,12 +22,16 @@ VARIANT* In(const VARIANT& v) { return const_cast<VARIANT*>(&v); }
 // it again: recorded a second time, the list would grow with every such
 // round for as long as the host runs, and every update would reset the same
 // entry once more per copy. The host matches entry names without regard to
-// case, so the record does too.
-void RecordCreated(std::deque<CComBSTR>& names, const CComBSTR& name) {
+// case, so the record does too. Made before the entry is created (the one
+// step that may fail for lack of memory), so that an entry the add-in
+// writes is always one the next revert resets; true when this call added
+// the name, to be taken back if the creation does not happen.
+bool RecordCreated(std::deque<CComBSTR>& names, const CComBSTR& name) {
   for (const CComBSTR& recorded : names) {
-    if (_wcsicmp(recorded, name) == 0) return;
+    if (_wcsicmp(recorded, name) == 0) return false;
   }
   names.push_back(name);
+  return true;
 }
 
 // Reads a value of a child entry and, when it converts to VT_I4, replaces
@@ -142,6 +146,12 @@ HRESULT CHookConfigurator::AddProcess(const CAppDetails& app) {
   CComVariant nameVariant(name);
   const CSharedConstants& k = SharedConstants();
 
+  // What the next revert needs (the saved copy, the created name) is
+  // recorded before the tree is written, and taken back when the write did
+  // not count: an allocation that fails can then only stop a write, never
+  // leave one the revert does not know of. The writes below are handed the
+  // name made here, so that nothing between a record and its first write
+  // allocates; taking a record back allocates nothing.
   // The Hooks half, whatever it gives, then the ALWAYS half.
   VARIANT_BOOL exists = VARIANT_FALSE;
   hr = m_spHooksNode->NodeExists(nameVariant.AsInput(), &exists);
@@ -149,9 +159,11 @@ HRESULT CHookConfigurator::AddProcess(const CAppDetails& app) {
     CAppDetails saved(app);
     ReadSavedFlag(m_spHooksNode, name, k.bstrBbHook, saved.m_bHook);
     ReadSavedFlag(m_spHooksNode, name, k.bstrChildProcBbHook, saved.m_bChildProcesses);
-    if (SUCCEEDED(RewriteHookEntry(app))) m_savedHooks.push_back(saved);
-  } else if (SUCCEEDED(CreateHookEntry(app))) {
-    RecordCreated(m_createdHooks, name);
+    m_savedHooks.push_back(saved);
+    if (FAILED(RewriteHookEntry(app, name))) m_savedHooks.pop_back();
+  } else {
+    const bool recorded = RecordCreated(m_createdHooks, name);
+    if (FAILED(CreateHookEntry(app, name)) && recorded) m_createdHooks.pop_back();
   }
 
   exists = VARIANT_FALSE;
@@ -160,23 +172,25 @@ HRESULT CHookConfigurator::AddProcess(const CAppDetails& app) {
     CAppDetails saved(app);
     ReadSavedFlag(m_spAlwaysNode, name, k.bstrEnabled, saved.m_bHook);
     ReadSavedFlag(m_spAlwaysNode, name, k.bstrChildProcesses, saved.m_bChildProcesses);
-    hr = RewriteInjectorEntry(app);
     // Front insertion with front-to-back replay: an entry saved twice is
     // restored last from its earliest copy, its state before the add-in.
-    if (SUCCEEDED(hr)) m_savedAlways.push_front(saved);
+    m_savedAlways.push_front(saved);
+    bool wroteAny = false;
+    hr = RewriteInjectorEntry(app, name, &wroteAny);
+    // A rewrite that failed only in part changed the entry all the same:
+    // the copy stays, so that the revert restores what did get written.
+    if (!wroteAny) m_savedAlways.pop_front();
     return hr;
   }
-  hr = CreateInjectorEntry(app);
-  if (SUCCEEDED(hr)) RecordCreated(m_createdAlways, name);
+  const bool recorded = RecordCreated(m_createdAlways, name);
+  hr = CreateInjectorEntry(app, name);
+  if (FAILED(hr) && recorded) m_createdAlways.pop_back();
   return hr;
 }
 
-HRESULT CHookConfigurator::CreateHookEntry(const CAppDetails& app) {
-  CComBSTR name;
-  HRESULT hr = OpenEntry(app, name);
-  if (FAILED(hr)) return hr;
+HRESULT CHookConfigurator::CreateHookEntry(const CAppDetails& app, BSTR name) {
   CComPtr<IOptionsNode> entry;
-  hr = AddEntryNode(m_spHooksNode, name, entry);
+  const HRESULT hr = AddEntryNode(m_spHooksNode, name, entry);
   if (!entry) return hr;
 
   // The entry exists now; a value the host refuses leaves it incomplete, but
@@ -193,10 +207,7 @@ HRESULT CHookConfigurator::CreateHookEntry(const CAppDetails& app) {
   return S_OK;
 }
 
-HRESULT CHookConfigurator::RewriteHookEntry(const CAppDetails& app) {
-  CComBSTR name;
-  HRESULT hr = OpenEntry(app, name);
-  if (FAILED(hr)) return hr;
+HRESULT CHookConfigurator::RewriteHookEntry(const CAppDetails& app, BSTR name) {
   // Each value is written whatever the one before gave: the entry is
   // rewritten as far as the host lets it be.
   const HookValueNames values = HookValues();
@@ -211,12 +222,9 @@ HRESULT CHookConfigurator::RewriteHookEntry(const CAppDetails& app) {
   return S_OK;
 }
 
-HRESULT CHookConfigurator::CreateInjectorEntry(const CAppDetails& app) {
-  CComBSTR name;
-  HRESULT hr = OpenEntry(app, name);
-  if (FAILED(hr)) return hr;
+HRESULT CHookConfigurator::CreateInjectorEntry(const CAppDetails& app, BSTR name) {
   CComPtr<IOptionsNode> entry;
-  hr = AddEntryNode(m_spAlwaysNode, name, entry);
+  const HRESULT hr = AddEntryNode(m_spAlwaysNode, name, entry);
   if (!entry) return hr;
 
   // As for a Hooks entry: created is created, whatever its values gave.
@@ -230,26 +238,33 @@ HRESULT CHookConfigurator::CreateInjectorEntry(const CAppDetails& app) {
   return S_OK;
 }
 
-HRESULT CHookConfigurator::RewriteInjectorEntry(const CAppDetails& app) {
-  CComBSTR name;
-  HRESULT hr = OpenEntry(app, name);
-  if (FAILED(hr)) return hr;
-  // The last write's result stands for the rewrite.
+HRESULT CHookConfigurator::RewriteInjectorEntry(const CAppDetails& app, BSTR name, bool* wroteAny) {
+  // The last write's result stands for the rewrite; whether any write got
+  // through is told apart for the caller that keeps a copy to restore.
   const CSharedConstants& k = SharedConstants();
-  (void)m_spAlwaysNode->SetNodeValue(name, k.bstrEnabled, In(FlagValue(app.m_bHook)), kEntryFlag, 0, 0,
-                                     app.m_nLevel, 0);
-  (void)m_spAlwaysNode->SetNodeValue(name, k.bstrUseDefault, In(k.varOne), kEntryFlag, 0, 0, app.m_nLevel, 0);
-  return m_spAlwaysNode->SetNodeValue(name, k.bstrChildProcesses, In(FlagValue(app.m_bChildProcesses)), kEntryFlag,
-                                      0, 0, app.m_nLevel, 0);
+  const HRESULT enabled = m_spAlwaysNode->SetNodeValue(name, k.bstrEnabled, In(FlagValue(app.m_bHook)), kEntryFlag,
+                                                       0, 0, app.m_nLevel, 0);
+  const HRESULT useDefault =
+      m_spAlwaysNode->SetNodeValue(name, k.bstrUseDefault, In(k.varOne), kEntryFlag, 0, 0, app.m_nLevel, 0);
+  const HRESULT childProcesses = m_spAlwaysNode->SetNodeValue(
+      name, k.bstrChildProcesses, In(FlagValue(app.m_bChildProcesses)), kEntryFlag, 0, 0, app.m_nLevel, 0);
+  if (wroteAny) *wroteAny = SUCCEEDED(enabled) || SUCCEEDED(useDefault) || SUCCEEDED(childProcesses);
+  return childProcesses;
 }
 
 HRESULT CHookConfigurator::RevertPrevious() {
   // Saved entries first, each restored to the flags it had; a replay without
   // nodes writes nothing, and the lists are emptied all the same.
   // A restore that fails cannot be retried usefully: the saved copy goes.
-  for (const CAppDetails& saved : m_savedHooks) (void)RewriteHookEntry(saved);
+  for (const CAppDetails& saved : m_savedHooks) {
+    CComBSTR name;
+    if (SUCCEEDED(OpenEntry(saved, name))) (void)RewriteHookEntry(saved, name);
+  }
   m_savedHooks.clear();
-  for (const CAppDetails& saved : m_savedAlways) (void)RewriteInjectorEntry(saved);
+  for (const CAppDetails& saved : m_savedAlways) {
+    CComBSTR name;
+    if (SUCCEEDED(OpenEntry(saved, name))) (void)RewriteInjectorEntry(saved, name);
+  }
   m_savedAlways.clear();
 
   // Then every entry the add-in ever created is neutralised, after the
@@ -284,6 +299,10 @@ HRESULT CHookConfigurator::Commit() {
   CComVariant value;
   HRESULT hr = m_spHooksNode->GetNodeValue(k.bstrAll, k.bstrBbHook, value.Receive(), 0, 0);
   if (FAILED(hr)) return hr;
+  // A read that succeeds with nothing has nothing to write back: written,
+  // the empty value would erase the switch for good, as every later commit
+  // would read it empty again.
+  if (value.vt == VT_EMPTY) return E_FAIL;
   // Written back exactly as read, whatever its type.
   return m_spHooksNode->SetNodeValue(k.bstrAll, k.bstrBbHook, value.AsInput(), kEntryFlag, 0, 0, kSwitchLevel, 0);
 }

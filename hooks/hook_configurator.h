@@ -49,10 +49,12 @@ class CHookConfigurator {
   [[nodiscard]] HRESULT OpenEntry(const CAppDetails& app, CComBSTR& name) const;
   [[nodiscard]] static HRESULT GetChildNode(IOptionsNode* pParent, BSTR bstrName, CComPtr<IOptionsNode>& out);
 
-  [[nodiscard]] HRESULT CreateHookEntry(const CAppDetails& app);
-  [[nodiscard]] HRESULT RewriteHookEntry(const CAppDetails& app);
-  [[nodiscard]] HRESULT CreateInjectorEntry(const CAppDetails& app);
-  [[nodiscard]] HRESULT RewriteInjectorEntry(const CAppDetails& app);
+  // The entry's writes, under the name OpenEntry made for app; they
+  // allocate nothing before their first write.
+  [[nodiscard]] HRESULT CreateHookEntry(const CAppDetails& app, BSTR name);
+  [[nodiscard]] HRESULT RewriteHookEntry(const CAppDetails& app, BSTR name);
+  [[nodiscard]] HRESULT CreateInjectorEntry(const CAppDetails& app, BSTR name);
+  [[nodiscard]] HRESULT RewriteInjectorEntry(const CAppDetails& app, BSTR name, bool* wroteAny = nullptr);
 
   std::deque<CComBSTR> m_createdHooks;
   std::deque<CComBSTR> m_createdAlways;

@@ -351,8 +351,13 @@ CHostOptionsNode* CHostOptionsNode::AddChildNode(const WideString& name) {
   ATL::CComPtr<CHostOptionsNode> child(new CHostOptionsNode(name, Path() + "/" + HostUtf8(name), Log()));
   child->m_createOnWrite = m_createOnWrite;
   child->m_write = m_write;
-  m_children.push_back(ChildEntry{name, child});
+  // Every allocation comes before the first change: a child added to the
+  // list but not to the index (out of memory between the two) would be
+  // added a second time under the same name.
+  ChildEntry entry{name, child};
+  m_children.reserve(m_children.size() + 1);
   m_childIndex.emplace(name, child);
+  m_children.push_back(std::move(entry));
   return child;
 }
 

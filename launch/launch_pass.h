@@ -18,7 +18,9 @@ namespace launch_pass {
 // E_INVALIDARG without a data object; S_OK with nothing done unless
 // "RUN_OPT" is VT_I4 2 and "SPECAPP_DSC_OPT" a non-zero VT_I4; E_FAIL when
 // the list does not load (the table untouched); else the HRESULT of the last
-// launch, or of the "SPECAPP_DSC_OPT" read when nothing was launched.
+// launch, or of the "SPECAPP_DSC_OPT" read when nothing was launched. A
+// pass that throws halfway (out of memory) leaves the table holding every
+// process it held before and every one it started.
 [[nodiscard]] HRESULT Run(IDataObj* pDataObj, IObjectRack* pRack, std::unique_ptr<LaunchedAppTable>& table);
 
 }  // namespace launch_pass

@@ -45,18 +45,35 @@ HANDLE LaunchedAppTable::Take(const CAppDetails& app) {
   return process;
 }
 
+LaunchedAppTable::Slot LaunchedAppTable::MakeSlot(std::unique_ptr<CAppDetails> app) {
+  // A node is made in a map of its own and taken out of it whole.
+  Map one;
+  one.emplace(std::move(app), CHandle());
+  return Slot(one.extract(one.begin()));
+}
+
 bool LaunchedAppTable::Insert(std::unique_ptr<CAppDetails> app, CHandle process) {
+  return Insert(MakeSlot(std::move(app)), std::move(process));
+}
+
+bool LaunchedAppTable::Insert(Slot slot, CHandle process) noexcept {
   // One descent of the tree finds both an equal record and, when there is
   // none, the place of the new one: every row of a pass comes here.
-  const auto next = m_entries.lower_bound(*app);
-  if (next != m_entries.end() && !m_entries.key_comp()(*app, next->first)) {
+  const auto next = m_entries.lower_bound(*slot.m_node.key());
+  if (next != m_entries.end() && !m_entries.key_comp()(*slot.m_node.key(), next->first)) {
     // The record goes first, then the handle, as at teardown.
-    app.reset();
+    slot.m_node.key().reset();
     process.Close();
     return false;
   }
-  m_entries.emplace_hint(next, std::move(app), std::move(process));
+  slot.m_node.mapped() = std::move(process);
+  m_entries.insert(next, std::move(slot.m_node));
   return true;
+}
+
+void LaunchedAppTable::TakeBack(LaunchedAppTable& unfinished) noexcept {
+  // Nodes move whole from one map to the other: nothing is allocated.
+  m_entries.merge(unfinished.m_entries);
 }
 
 std::vector<LaunchedAppTable::View> LaunchedAppTable::Entries() const {

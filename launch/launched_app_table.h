@@ -49,10 +49,22 @@ class LaunchedAppTable {
   // its process has exited) to the caller; the old record is deleted.
   HANDLE Take(const CAppDetails& app);
 
+  // A record with its place in a table made ready: the one allocation an
+  // insertion needs is made here, before the process is in hand, so that
+  // inserting the slot with its handle cannot fail.
+  class Slot;
+  [[nodiscard]] static Slot MakeSlot(std::unique_ptr<CAppDetails> app);
+
   // Adds app with its process handle. When an equal record is there already
   // (a second row for the same application), the new record is deleted and
-  // its handle closed instead; false then.
+  // its handle closed instead; false then. The slot's form allocates nothing.
   bool Insert(std::unique_ptr<CAppDetails> app, CHandle process);
+  bool Insert(Slot slot, CHandle process) noexcept;
+
+  // Takes every entry of `unfinished` whose application this table does not
+  // hold; allocates nothing. For a launch pass left by a failure: what it
+  // carried over or launched comes back to the table it started from.
+  void TakeBack(LaunchedAppTable& unfinished) noexcept;
 
   // For tests and diagnostics.
   size_t Size() const { return m_entries.size(); }
@@ -63,7 +75,18 @@ class LaunchedAppTable {
   std::vector<View> Entries() const;
 
  private:
-  std::map<std::unique_ptr<CAppDetails>, CHandle, AppDetailsLess> m_entries;
+  using Map = std::map<std::unique_ptr<CAppDetails>, CHandle, AppDetailsLess>;
+  Map m_entries;
+};
+
+class LaunchedAppTable::Slot {
+ public:
+  const CAppDetails& App() const { return *m_node.key(); }
+
+ private:
+  friend class LaunchedAppTable;
+  explicit Slot(Map::node_type node) : m_node(std::move(node)) {}
+  Map::node_type m_node;
 };
 
 #endif  // VELMORA_LAUNCH_LAUNCHED_APP_TABLE_H

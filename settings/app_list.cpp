@@ -52,8 +52,10 @@ HRESULT CAppList::Load() {
 }
 
 void CAppList::ReadString(CKexSafeArray& list, ULONG i, CComVariant& cell, CComBSTR& field) {
-  // A missing cell leaves the VARIANT empty, and the field as it was.
-  (void)list.GetElement(cell.Receive(), static_cast<LONG>(i), kValueColumn);
+  // A missing cell leaves the VARIANT empty, and the field as it was. A cell
+  // that could not be copied for lack of memory is no missing cell: read as
+  // one, the row would name another application, or none.
+  if (list.GetElement(cell.Receive(), static_cast<LONG>(i), kValueColumn) == E_OUTOFMEMORY) AtlThrow(E_OUTOFMEMORY);
   if (cell.vt != VT_BSTR) return;
   // The whole string, by its length: a null one makes the field null.
   if (!cell.bstrVal) {
@@ -65,8 +67,8 @@ void CAppList::ReadString(CKexSafeArray& list, ULONG i, CComVariant& cell, CComB
 
 void CAppList::ReadFlag(CKexSafeArray& list, ULONG i, CComVariant& cell, VARIANT_BOOL& field) {
   // A missing cell converts from VT_EMPTY to 0: false. A value that does not
-  // convert keeps the flag as it was.
-  (void)list.GetElement(cell.Receive(), static_cast<LONG>(i), kValueColumn);
+  // convert keeps the flag as it was; out of memory is no missing cell.
+  if (list.GetElement(cell.Receive(), static_cast<LONG>(i), kValueColumn) == E_OUTOFMEMORY) AtlThrow(E_OUTOFMEMORY);
   if (FAILED(cell.ChangeType(VT_I4)) || cell.vt != VT_I4) return;
   field = cell.lVal != 0 ? VARIANT_TRUE : VARIANT_FALSE;
 }

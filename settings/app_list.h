@@ -56,8 +56,9 @@ class CAppList {
   // Fills entry (as AppListEntry's constructor left it) from row i; a cell
   // that is missing or of another type leaves its field as it was, except
   // that a missing flag cell reads as false. E_INVALIDARG, entry untouched,
-  // when i is not below GetCount. Copying a string may throw the string
-  // class's CAtlException(E_OUTOFMEMORY).
+  // when i is not below GetCount. A cell that cannot be copied for lack of
+  // memory, like a string, throws the string class's
+  // CAtlException(E_OUTOFMEMORY).
   [[nodiscard]] HRESULT GetEntry(ULONG i, AppListEntry& entry);
 
  private:

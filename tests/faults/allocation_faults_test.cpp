@@ -22,6 +22,8 @@ enum class Allocator { Platform, Cpp };
 
 struct AllocationCampaign {
   size_t runs = 0;
+  size_t converged = 0;    // runs whose end state was checked and was the fault-free one
+  size_t treeExcused = 0;  // of those, runs whose option tree was not compared
   std::map<HRESULT, size_t> results;  // of the step that met the failure
 };
 
@@ -52,7 +54,10 @@ AllocationCampaign FailEveryAllocation(const FaultScenario& scenario, Allocator 
                                         : Expectation{Outcome::AnyFailure, S_OK, "out of memory"};
                  },
                  S_OK);
+    const bool treeCompared = CheckConverged(scenario, baseline, run);
     if (testing::Test::HasFailure()) return campaign;
+    ++campaign.converged;
+    if (!treeCompared) ++campaign.treeExcused;
   }
   return campaign;
 }
@@ -62,8 +67,9 @@ void Report(const FaultScenario& scenario, const char* allocator, const Allocati
   for (const auto& entry : campaign.results) {
     results += " " + HresultText(entry.first) + " x" + std::to_string(entry.second);
   }
-  std::printf("[ campaign ] %s: %zu %s allocations failed in turn;%s\n", scenario.name.c_str(), campaign.runs,
-              allocator, results.c_str());
+  std::printf("[ campaign ] %s: %zu %s allocations failed in turn, %zu converged (%zu without the tree);%s\n",
+              scenario.name.c_str(), campaign.runs, allocator, campaign.converged, campaign.treeExcused,
+              results.c_str());
 }
 
 class AllocationFaultTest : public testing::TestWithParam<size_t> {};

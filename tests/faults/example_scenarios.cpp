@@ -70,6 +70,10 @@ class ExampleStage : public ScenarioStage {
     return m_host.Tree().Find(OLESTR("HooksMgr/DllInjector/ALWAYS"));
   }
 
+  CComPtr<CHostOptionsNode> TreeRoot() const override { return &m_host.Tree(); }
+  HRESULT SettlingUpdate() override { return Settle(RunEvent::UpdateDataObject); }
+  HRESULT SettlingLaunchPass() override { return Settle(RunEvent::StartIteration); }
+
   void Prepare(size_t step) {
     if (step > 0) AwaitLaunchedExits();
     m_data.Release();
@@ -83,6 +87,20 @@ class ExampleStage : public ScenarioStage {
   }
 
  private:
+  // An event with no settings of its own: the data object as the
+  // scenario's last event left it.
+  HRESULT Settle(RunEvent event) {
+    ScenarioEvent settling;
+    settling.event = event;
+    m_data.Release();
+    const HRESULT hr = m_host.DataFor(settling, m_data);
+    if (FAILED(hr)) return hr;
+    CComPtr<IUnknown> unknown;
+    const HRESULT found = m_addin.QueryInterface(unknown.Receive());
+    if (FAILED(found)) return found;
+    return DeliverRunEvent(unknown, event, m_data);
+  }
+
   std::shared_ptr<const Scenario> m_scenario;
   CScenarioHost m_host;
   CComPtr<CComObject<CVelmoraObj>> m_addin;

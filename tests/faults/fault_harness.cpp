@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <set>
+
+#ifndef _WIN32
+#include <dirent.h>
+#include <unistd.h>
+#endif
 
 #include "host/host_text.h"
 #include "host/object_counter.h"
@@ -13,11 +21,14 @@
 #include "tests/faults/allocation_hooks.h"
 #include "tests/platform/support/target_session.h"
 #include "tests/support/hresult.h"
+#include "velmora-host/scenario_host.h"
 
 namespace velmora_faults {
 namespace {
 
 const char kAlwaysPath[] = "TestOptions/HooksMgr/DllInjector/ALWAYS";
+// The value the commit reads and writes back, as the end state's lines begin.
+const char kCommittedValue[] = "TestOptions/Hooks/all: bbHook = ";
 
 // The target program exits at once when no TargetSession waits for it, so
 // a run that launches it leaves nothing running behind.
@@ -47,8 +58,8 @@ bool FaultMet(const ScenarioStage& stage) {
 
 // The configurator's lists against the option tree: a name recorded as
 // created is a child the tree holds; a saved copy is of an entry the
-// update found and rewrote (in the ALWAYS half, the rewrite's last write
-// is the one that counts, and it got through).
+// update found and rewrote (in the ALWAYS half, at least one of the
+// rewrite's writes got through).
 void CheckBookkeeping(const ScenarioStage& stage) {
   const CHookConfigurator& configurator = stage.AddIn().HookConfigurator();
   const CComPtr<CHostOptionsNode> hooks = stage.HooksNode();
@@ -67,14 +78,11 @@ void CheckBookkeeping(const ScenarioStage& stage) {
   }
   for (const CAppDetails& saved : configurator.SavedAlwaysEntries()) {
     const std::string name = HostUtf8(saved.m_strProcessName);
-    std::optional<HRESULT> lastRewrite;
+    bool written = false;
     for (const CHostCall& call : stage.CallLog().CallsOf(kAlwaysPath, {HostOperation::SetNodeValue})) {
-      if (call.entry && SameNameNoCase(*call.entry, name) && call.valueName && *call.valueName == "ChildProcesses") {
-        lastRewrite = call.hr;
-      }
+      if (call.entry && SameNameNoCase(*call.entry, name) && SUCCEEDED(call.hr)) written = true;
     }
-    EXPECT_TRUE(lastRewrite && SUCCEEDED(*lastRewrite))
-        << "a saved ALWAYS copy of an entry whose rewrite did not get through: " << name;
+    EXPECT_TRUE(written) << "a saved ALWAYS copy of an entry no write of the rewrite got through to: " << name;
   }
 }
 
@@ -93,11 +101,182 @@ void KeepSearchFoldersSmall() {
 #endif
 }
 
+// The option tree below `node`, one line per value.
+void TreeLines(const CHostOptionsNode& node, std::vector<std::string>& lines) {
+  for (const std::string& name : node.ValueNames()) {
+    const WideString wide = Utf16(name);
+    lines.push_back(node.Path() + ": " + name + " = " + HostVariantText(node.PeekValue(wide.c_str())));
+  }
+  for (const std::string& name : node.ChildNames()) {
+    const CComPtr<CHostOptionsNode> child = node.Child(Utf16(name).c_str());
+    if (child) {
+      lines.push_back(child->Path());  // an entry with no values is an entry all the same
+      TreeLines(*child, lines);
+    }
+  }
+}
+
+std::string AppKey(const CAppDetails& app) {
+  return HostUtf8(app.m_strPath) + "|" + HostUtf8(app.m_strWorkingDir) + "|" + HostUtf8(app.m_strArgs) + "|" +
+         (app.m_bChildProcesses ? "children" : "no children");
+}
+
+bool StillRunning(HANDLE process) { return process && ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT; }
+
+// Notes every process of the launched table that runs now and was not seen
+// before.
+void NoteRunning(const ScenarioStage& stage, const std::string& event, RunOutcome& outcome) {
+  for (const LaunchedAppTable::View& entry : stage.AddIn().LaunchedApps().Entries()) {
+    if (!StillRunning(entry.process)) continue;
+    const DWORD id = ::GetProcessId(entry.process);
+    const bool known = std::any_of(outcome.seen.begin(), outcome.seen.end(),
+                                   [&](const SeenProcess& seen) { return seen.processId == id; });
+    if (!known) outcome.seen.push_back({AppKey(*entry.app), id, event});
+  }
+}
+
+#ifndef _WIN32
+// The target programs running now as children of this program (the layer
+// starts every process as a child): what the add-in started and did not
+// lose sight of must be all there is. A zombie has ended.
+std::vector<DWORD> LiveTargets() {
+  std::vector<DWORD> targets;
+  DIR* proc = opendir("/proc");
+  if (!proc) return targets;
+  const pid_t self = getpid();
+  while (const dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    const std::string path = std::string("/proc/") + entry->d_name + "/stat";
+    FILE* stat = std::fopen(path.c_str(), "r");
+    if (!stat) continue;
+    int pid = 0;
+    char name[64] = {};
+    char state = '?';
+    int parent = 0;
+    const int read = std::fscanf(stat, "%d (%63[^)]) %c %d", &pid, name, &state, &parent);
+    std::fclose(stat);
+    if (read != 4 || parent != self || state == 'Z' || state == 'X') continue;
+    // The kernel keeps 15 characters of the name.
+    if (std::string(name).rfind("velmora_target", 0) != 0) continue;
+    targets.push_back(static_cast<DWORD>(pid));
+  }
+  closedir(proc);
+  std::sort(targets.begin(), targets.end());
+  return targets;
+}
+#endif
+
+// Whether the entry holds exactly the values a reset leaves: the add-in's
+// "no opinion", which the host treats as no entry at all.
+bool IsResetEntry(const CHostOptionsNode& entry, const std::vector<const char*>& minusOne,
+                  const std::vector<const char*>& one) {
+  const std::vector<std::string> names = entry.ValueNames();
+  if (names.size() != minusOne.size() + one.size() || !entry.ChildNames().empty()) return false;
+  auto holds = [&](const char* name, LONG value) {
+    const CComVariant v = entry.PeekValue(Utf16(name).c_str());
+    return v.vt == VT_I4 && v.lVal == value;
+  };
+  for (const char* name : minusOne) {
+    if (!holds(name, -1)) return false;
+  }
+  for (const char* name : one) {
+    if (!holds(name, 1)) return false;
+  }
+  return true;
+}
+
+// An entry the add-in created and has reset since is as good as none: a
+// run that never created it (its creation failed, or a fault kept a process
+// out of an earlier scope) ends with nothing where the fault-free run ends
+// with a reset entry, or the other way round. Their lines go.
+void DropResetEntries(const ScenarioStage& stage, std::vector<std::string>& lines) {
+  struct Half {
+    CComPtr<CHostOptionsNode> node;
+    std::vector<const char*> minusOne;
+    std::vector<const char*> one;
+  };
+  const Half halves[] = {
+      {stage.HooksNode(),
+       {"bbHook", "GetMessageHook", "WndProcHook", "ChildProc_bbHook", "ChildProc_GetMessageHook",
+        "ChildProc_WndProcHook"},
+       {}},
+      {stage.AlwaysNode(), {"Enabled", "ChildProcesses"}, {"UseDefault"}},
+  };
+  for (const Half& half : halves) {
+    if (!half.node) continue;
+    for (const std::string& name : half.node->ChildNames()) {
+      const CComPtr<CHostOptionsNode> entry = half.node->Child(Utf16(name).c_str());
+      if (!entry || !IsResetEntry(*entry, half.minusOne, half.one)) continue;
+      const std::string path = entry->Path();
+      lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                 [&](const std::string& line) {
+                                   return line == path || line.rfind(path + ": ", 0) == 0;
+                                 }),
+                  lines.end());
+    }
+  }
+}
+
+// The settling events, played without a fault and outside every count, and
+// the end state they leave.
+void Settle(ScenarioStage& stage, RunOutcome& outcome) {
+  const bool tracked = stage.LaunchedProcessesKeepRunning();
+  HRESULT hr = E_UNEXPECTED;
+  try {
+    hr = stage.SettlingUpdate();
+  } catch (...) {
+    ADD_FAILURE() << "the settling update let an exception out of the add-in";
+  }
+  EXPECT_TRUE(SUCCEEDED(hr)) << "the settling update gave " << HresultText(hr);
+  if (tracked) NoteRunning(stage, "the settling update", outcome);
+  stage.BeforeSettlingLaunchPass();
+  hr = E_UNEXPECTED;
+  try {
+    hr = stage.SettlingLaunchPass();
+  } catch (...) {
+    ADD_FAILURE() << "the settling launch pass let an exception out of the add-in";
+  }
+  (void)hr;  // a launch that fails now fails in the fault-free run too: the end state compares it
+  if (tracked) NoteRunning(stage, "the settling launch pass", outcome);
+
+  const CComPtr<CHostOptionsNode> root = stage.TreeRoot();
+  if (root) {
+    outcome.end.tree.push_back(root->Path());
+    TreeLines(*root, outcome.end.tree);
+  }
+  DropResetEntries(stage, outcome.end.tree);
+  std::sort(outcome.end.tree.begin(), outcome.end.tree.end());
+  for (const LaunchedAppTable::View& entry : stage.AddIn().LaunchedApps().Entries()) {
+    outcome.end.launched.push_back(AppKey(*entry.app) + (entry.process ? ": handle" : ": no handle"));
+    if (tracked && entry.process) outcome.endProcesses.push_back({AppKey(*entry.app), ::GetProcessId(entry.process)});
+  }
+#ifndef _WIN32
+  if (tracked) outcome.liveTargets = LiveTargets();
+#endif
+}
+
 }  // namespace
 
 FaultHost::FaultHost() {
   locator = CHostFileLocator::Create(log);
   rack->PutObject(OLESTR("RACK_FILE_LOCATOR"), static_cast<IFileLocator*>(locator));
+}
+
+void FaultHost::Stop() {
+  if (keepLaunchedRunning) {
+    // The add-in never stops what it launched; the harness ends the
+    // targets in the table (a minute's linger each) before the add-in lets
+    // go of their handles.
+    for (const LaunchedAppTable::View& entry : AddIn().LaunchedApps().Entries()) {
+      if (entry.process) (void)::TerminateProcess(entry.process, 0);  // one that has ended already is as good
+    }
+    AwaitLaunchedExits();
+  }
+  TearDown();
+}
+
+void FaultHost::BeforeSettlingLaunchPass() {
+  if (!keepLaunchedRunning) AwaitLaunchedExits();
 }
 
 void FaultHost::MakeComponent(const OLECHAR* file) {
@@ -243,6 +422,20 @@ const std::vector<ScopeScenario>& ScopeScenarios() {
            h.SetRows({{nullptr, velmora_test::TargetProgramPath().c_str(), nullptr, nullptr, 0, 0}});
          }}},
        true},
+
+      {"two commands launched by StartRecord, still running at StartIteration",
+       [](FaultHost& h) {
+         // Two applications (their command lines differ) whose targets run a
+         // minute, longer than any run, and so run on from pass to pass.
+         h.keepLaunchedRunning = true;
+         h.SetRows({CommandRow(QuotedTarget() + OLESTR(" --linger 60"), 1),
+                    CommandRow(QuotedTarget() + OLESTR(" --linger 59"), 1)});
+         h.SetRunOptions(2, 0);
+       },
+       {{"StartRecord", EventContext::QuietLaunchPass, [](FaultHost& h) { return h.startup->StartRecord(h.data); }},
+        {"StartIteration", EventContext::ReportedLaunchPass,
+         [](FaultHost& h) { return h.startup->StartIteration(h.data); }}},
+       true},
   };
   return scenarios;
 }
@@ -273,6 +466,11 @@ RunOutcome PlayScenario(const FaultScenario& scenario, const RunPlan& plan) {
   const LONG handlesAtStart = velmora_test::OpenHandles();
   {
     std::unique_ptr<ScenarioStage> stage = scenario.stage();
+#ifndef _WIN32
+    // Targets an earlier run left behind are not this run's.
+    std::vector<DWORD> targetsBefore;
+    if (stage->LaunchedProcessesKeepRunning()) targetsBefore = LiveTargets();
+#endif
     stage->Start();
     if (testing::Test::HasFatalFailure()) return outcome;
     CHostCallLog& log = stage->CallLog();
@@ -288,9 +486,14 @@ RunOutcome PlayScenario(const FaultScenario& scenario, const RunPlan& plan) {
       const bool metBefore = FaultMet(*stage);
       HRESULT hr = E_UNEXPECTED;
 #ifndef _WIN32
-      platform_testing::StartCountingAllocations(plan.platformAllocation ? static_cast<LONG>(*plan.platformAllocation)
-                                                                          : -1);
-      StartCountingCppAllocations(plan.cppAllocation ? static_cast<LONG>(*plan.cppAllocation) : -1);
+      // The plan's index is the scenario's: each step counts from 0, so the
+      // step is told the index within it, and no step but the one that
+      // reaches it fails.
+      auto withinStep = [](const std::optional<ULONG>& planned, ULONG before) -> LONG {
+        return planned && *planned >= before ? static_cast<LONG>(*planned - before) : -1;
+      };
+      platform_testing::StartCountingAllocations(withinStep(plan.platformAllocation, outcome.platformAllocations));
+      StartCountingCppAllocations(withinStep(plan.cppAllocation, outcome.cppAllocations));
 #endif
       try {
         hr = step.play(*stage);
@@ -307,13 +510,12 @@ RunOutcome PlayScenario(const FaultScenario& scenario, const RunPlan& plan) {
           *plan.platformAllocation < outcome.platformAllocations + platformAllocations) {
         outcome.faultStep = i;
       }
-      // The counts go on from step to step: the plan's index is the
-      // scenario's, not the step's.
       outcome.cppAllocations += cppAllocations;
       outcome.platformAllocations += platformAllocations;
 #endif
       outcome.results.push_back(hr);
       if (!metBefore && FaultMet(*stage)) outcome.faultStep = i;
+      if (stage->LaunchedProcessesKeepRunning()) NoteRunning(*stage, step.event, outcome);
     }
     outcome.hostCalls = log.CountedCalls();
     outcome.faultedCall = log.FaultedCall();
@@ -321,6 +523,16 @@ RunOutcome PlayScenario(const FaultScenario& scenario, const RunPlan& plan) {
 #ifndef _WIN32
     outcome.platformCalls = platform_testing::CountedCalls();
     platform_testing::StopCountingCalls();
+#endif
+    CheckBookkeeping(*stage);
+    Settle(*stage, outcome);
+#ifndef _WIN32
+    if (outcome.liveTargets) {
+      std::vector<DWORD> started;
+      std::set_difference(outcome.liveTargets->begin(), outcome.liveTargets->end(), targetsBefore.begin(),
+                          targetsBefore.end(), std::back_inserter(started));
+      outcome.liveTargets = started;
+    }
 #endif
     CheckBookkeeping(*stage);
     stage->Stop();
@@ -336,6 +548,87 @@ RunOutcome PlayBaseline(const FaultScenario& scenario) {
   RunOutcome second = PlayScenario(scenario, {});
   EXPECT_EQ(first.hostCalls, second.hostCalls) << "the scenario's host calls vary from run to run";
   return second;
+}
+
+namespace {
+
+// The lines of `expected` the run lacks and those it has in their place.
+std::string Difference(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
+  std::vector<std::string> missing;
+  std::vector<std::string> extra;
+  std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(), std::back_inserter(missing));
+  std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+  std::string text;
+  for (const std::string& line : missing) text += "\n  without the fault: " + line;
+  for (const std::string& line : extra) text += "\n  after the fault:   " + line;
+  return text;
+}
+
+}  // namespace
+
+bool CheckConverged(const FaultScenario& scenario, const RunOutcome& baseline, const RunOutcome& run,
+                    const Excuses& excuses) {
+  const std::optional<EventContext> faulted =
+      run.faultStep ? std::optional<EventContext>(scenario.steps[*run.faultStep].context) : std::nullopt;
+  // A component whose files were refused with a failure is not in scope
+  // until the host replays it: the host was told, and the settling events
+  // replay no component.
+  const bool componentRefused = faulted == EventContext::BCReplay && FAILED(run.results[*run.faultStep]);
+  // The configurator opens its two nodes when the host hands over the rack;
+  // a lookup that fails then leaves it without that node, and the scope
+  // unwritten, until the host hands the rack over again.
+  const bool nodesUnopened = faulted == EventContext::Attach;
+  const bool compareTree = !componentRefused && !nodesUnopened;
+  if (compareTree) {
+    std::vector<std::string> expected = baseline.end.tree;
+    std::vector<std::string> tree = run.end.tree;
+    if (excuses.commitReadAnsweredFalsely) {
+      // The commit writes back what the host answered, whatever its type.
+      auto isCommitted = [](const std::string& line) { return line.rfind(kCommittedValue, 0) == 0; };
+      expected.erase(std::remove_if(expected.begin(), expected.end(), isCommitted), expected.end());
+      tree.erase(std::remove_if(tree.begin(), tree.end(), isCommitted), tree.end());
+    }
+    EXPECT_TRUE(expected == tree) << "the option tree after the settling events is not the fault-free one:"
+                                  << Difference(expected, tree);
+  }
+  const bool exitCodeUnread = excuses.exitCodeUnread;
+  std::vector<std::string> expectedLaunched = baseline.end.launched;
+  std::vector<std::string> launched = run.end.launched;
+  std::sort(expectedLaunched.begin(), expectedLaunched.end());
+  std::sort(launched.begin(), launched.end());
+  EXPECT_TRUE(expectedLaunched == launched)
+      << "the launched table after the settling events is not the fault-free one:"
+      << Difference(expectedLaunched, launched);
+
+  // Where processes keep running: each one seen is still in the table, as
+  // the same application, with its handle; so no second copy was started.
+  std::set<DWORD> kept;
+  for (const auto& entry : run.endProcesses) kept.insert(entry.second);
+  for (const SeenProcess& seen : run.seen) {
+    const bool inTable = std::any_of(run.endProcesses.begin(), run.endProcesses.end(), [&](const auto& entry) {
+      return entry.second == seen.processId && entry.first == seen.app;
+    });
+    // Where the live targets are known, one that has ended was not lost.
+    const bool ended = run.liveTargets && std::find(run.liveTargets->begin(), run.liveTargets->end(),
+                                                    seen.processId) == run.liveTargets->end();
+    if (inTable || exitCodeUnread || ended) continue;
+    ADD_FAILURE() << "process " << seen.processId << " of " << seen.app << ", running since " << seen.event
+                  << ", is no longer in the launched table"
+                  << (std::any_of(run.endProcesses.begin(), run.endProcesses.end(),
+                                  [&](const auto& entry) { return entry.first == seen.app; })
+                          ? ", and a second copy of it was started"
+                          : "");
+  }
+  if (run.liveTargets) {
+    for (DWORD live : *run.liveTargets) {
+      const bool letGoOnPurpose = exitCodeUnread && std::any_of(run.seen.begin(), run.seen.end(), [&](const SeenProcess& seen) {
+                                    return seen.processId == live;
+                                  });
+      EXPECT_TRUE(kept.count(live) || letGoOnPurpose)
+          << "target process " << live << " runs, started by the add-in, but the launched table does not hold it";
+    }
+  }
+  return compareTree;
 }
 
 void CheckResults(const FaultScenario& scenario, const RunOutcome& baseline, const RunOutcome& run,

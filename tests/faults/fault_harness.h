@@ -5,7 +5,10 @@
 // whatever failed: nothing thrown out of the add-in, every host object and
 // every kernel handle given back, the configurator's lists true to the
 // option tree. What the event then returns is the failure table's business
-// (failure_table.h).
+// (failure_table.h). After the scenario's events (the fault met in one of
+// them), every run plays the same two settling events without a fault, one
+// update and one launch pass, and records the end state they leave: a run
+// whose end state differs from the fault-free run's lost something for good.
 #ifndef VELMORA_TESTS_FAULTS_FAULT_HARNESS_H
 #define VELMORA_TESTS_FAULTS_FAULT_HARNESS_H
 
@@ -43,6 +46,21 @@ class ScenarioStage {
   // The option tree's Hooks and ALWAYS nodes; null when the tree lacks one.
   virtual CComPtr<CHostOptionsNode> HooksNode() const = 0;
   virtual CComPtr<CHostOptionsNode> AlwaysNode() const = 0;
+  // The root of the option tree ("TestOptions").
+  virtual CComPtr<CHostOptionsNode> TreeRoot() const = 0;
+
+  // The settling events, with the data object the scenario's events carry
+  // as they left it.
+  virtual HRESULT SettlingUpdate() = 0;
+  virtual HRESULT SettlingLaunchPass() = 0;
+  // Before the settling launch pass: by default every launched process is
+  // let end first, so that the pass finds the same in every run.
+  virtual void BeforeSettlingLaunchPass() { AwaitLaunchedExits(); }
+  // True when the processes the add-in launches run until the stage stops:
+  // then a process once seen in the launched table must still be there,
+  // with its handle, at the end of the run, and no second copy of it may
+  // have been started.
+  virtual bool LaunchedProcessesKeepRunning() const { return false; }
 
   // Waits until every process the add-in launched has ended (the target
   // program ends at once, or after its --linger), so that the next pass
@@ -58,11 +76,16 @@ class FaultHost : public ScopeHostTest, public ScenarioStage {
   void TestBody() override {}
 
   void Start() override { SetUp(); }
-  void Stop() override { TearDown(); }
+  void Stop() override;
   CHostCallLog& CallLog() const override { return *log; }
   const CVelmoraObj& AddIn() const override { return *addin; }
   CComPtr<CHostOptionsNode> HooksNode() const override { return hooks; }
   CComPtr<CHostOptionsNode> AlwaysNode() const override { return always; }
+  CComPtr<CHostOptionsNode> TreeRoot() const override { return root; }
+  HRESULT SettlingUpdate() override { return Update(); }
+  HRESULT SettlingLaunchPass() override { return startup->StartIteration(data); }
+  void BeforeSettlingLaunchPass() override;
+  bool LaunchedProcessesKeepRunning() const override { return keepLaunchedRunning; }
 
   // Makes `component` a business component's data object: FILES_LIST with
   // `file`, DESC_LIST 1.
@@ -70,6 +93,9 @@ class FaultHost : public ScopeHostTest, public ScenarioStage {
 
   CComPtr<CHostFileLocator> locator;
   CComPtr<CHostDataObj> component;
+  // Set by a scenario whose launched processes keep running (targets that
+  // linger): Stop ends those in the launched table.
+  bool keepLaunchedRunning = false;
 };
 
 struct ScenarioStep {
@@ -122,6 +148,22 @@ struct RunPlan {
 #endif
 };
 
+// What a run leaves once the settling events have played: the option tree,
+// one line per value ("TestOptions/Hooks/x.exe: bbHook = I4 1", sorted, for
+// the host matches entries by name, not by place), and the launched table,
+// one line per application ("path|folder|arguments|children: handle").
+struct EndState {
+  std::vector<std::string> tree;
+  std::vector<std::string> launched;
+};
+
+// A process seen running in the launched table after some event.
+struct SeenProcess {
+  std::string app;  // as in EndState::launched, without the handle
+  DWORD processId;
+  std::string event;
+};
+
 struct RunOutcome {
   std::vector<HRESULT> results;  // one per step
   size_t hostCalls = 0;
@@ -133,6 +175,12 @@ struct RunOutcome {
   ULONG platformAllocations = 0;
   ULONG cppAllocations = 0;
 #endif
+  EndState end;
+  std::vector<SeenProcess> seen;  // each process once, when first seen
+  // The launched table's processes at the end, by id, and on Linux the
+  // target processes then running as children of this program.
+  std::vector<std::pair<std::string, DWORD>> endProcesses;
+  std::optional<std::vector<DWORD>> liveTargets;
 };
 
 // One run; its invariants are checked as GoogleTest failures under the
@@ -148,6 +196,28 @@ RunOutcome PlayBaseline(const FaultScenario& scenario);
 // faulted step gives what `expected` says.
 void CheckResults(const FaultScenario& scenario, const RunOutcome& baseline, const RunOutcome& run,
                   const std::function<Expectation(const ScenarioStep&)>& expected, HRESULT injected);
+
+// What the add-in documents as beyond its reach, by the fault that was met.
+struct Excuses {
+  // A process whose exit code cannot be read counts as exited: it is let
+  // go, and its application started again.
+  bool exitCodeUnread = false;
+  // The commit's read of "all"/"bbHook" answered with a value of another
+  // type than the tree holds: the commit writes back what it was answered,
+  // whatever its type.
+  bool commitReadAnsweredFalsely = false;
+};
+
+// The run converged: its end state is the fault-free run's (the tree's
+// reset entries aside), and where the stage keeps its processes running,
+// every process seen running is still in the table with its handle and no
+// application was started twice. The option tree is not compared, and
+// false returned, when the fault was met where the add-in documents that
+// the scope stays short until the host acts again: a business component's
+// replay that failed (its files are not in scope), or the hand-over of the
+// rack (a node that was not opened).
+bool CheckConverged(const FaultScenario& scenario, const RunOutcome& baseline, const RunOutcome& run,
+                    const Excuses& excuses = {});
 
 // How a result reads in a failure message.
 std::string HresultText(HRESULT hr);

@@ -46,6 +46,8 @@ TEST_P(HostCallFaultTest, EveryHostCallFailedInTurn) {
   ASSERT_GT(baseline.hostCalls, 0u);
 
   size_t runs = 0;
+  size_t converged = 0;  // runs whose end state was checked and was the fault-free one
+  size_t treeExcused = 0;  // of those, runs whose option tree was not compared
   for (size_t k = 0; k < baseline.hostCalls; ++k) {
     for (HostFaultKind kind : {HostFaultKind::Fail, HostFaultKind::Nothing, HostFaultKind::OtherType}) {
       CHostCallFault fault{kind, kHostFailure};
@@ -62,12 +64,21 @@ TEST_P(HostCallFaultTest, EveryHostCallFailedInTurn) {
       CheckResults(scenario, baseline, run,
                    [&](const ScenarioStep& step) { return ExpectedForHostFault(step.context, *run.faultedCall, kind); },
                    kHostFailure);
+      Excuses excuses;
+      excuses.commitReadAnsweredFalsely = kind == HostFaultKind::OtherType && run.faultedCall->object == "TestOptions/Hooks" &&
+                                          run.faultedCall->operation == HostOperation::GetNodeValue &&
+                                          run.faultedCall->entry == std::string("all");
+      const bool treeCompared = CheckConverged(scenario, baseline, run, excuses);
       if (HasFailure()) return;  // one run's findings are enough to read
+      ++converged;
+      if (!treeCompared) ++treeExcused;
     }
   }
   RecordProperty("host_calls", static_cast<int>(baseline.hostCalls));
   RecordProperty("runs", static_cast<int>(runs));
-  std::printf("[ campaign ] %s: %zu host calls, %zu runs\n", scenario.name.c_str(), baseline.hostCalls, runs);
+  RecordProperty("converged", static_cast<int>(converged));
+  std::printf("[ campaign ] %s: %zu host calls, %zu runs, %zu converged (%zu without the tree)\n",
+              scenario.name.c_str(), baseline.hostCalls, runs, converged, treeExcused);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, HostCallFaultTest, testing::Range<size_t>(0, Scenarios().size()));

@@ -68,6 +68,8 @@ TEST_P(PlatformCallFaultTest, EveryPlatformCallFailedInTurn) {
   ASSERT_FALSE(HasFailure());
 
   size_t runs = 0;
+  size_t converged = 0;     // runs whose end state was checked and was the fault-free one
+  size_t treeExcused = 0;   // of those, runs whose option tree was not compared
   for (ULONG k = 0; k < baseline.platformCalls.size(); ++k) {
     for (const CallFaultCase& faultCase : CasesFor(baseline.platformCalls[k])) {
       RunPlan plan;
@@ -81,11 +83,16 @@ TEST_P(PlatformCallFaultTest, EveryPlatformCallFailedInTurn) {
       CheckResults(scenario, baseline, run,
                    [&](const ScenarioStep& step) { return ExpectedForPlatformFault(step.context, failed, faultCase.fault); },
                    S_OK);
+      Excuses excuses;
+      excuses.exitCodeUnread = failed == FaultedCall::GetExitCodeProcess;
+      const bool treeCompared = CheckConverged(scenario, baseline, run, excuses);
       if (HasFailure()) return;
+      ++converged;
+      if (!treeCompared) ++treeExcused;
     }
   }
-  std::printf("[ campaign ] %s: %zu platform calls, %zu runs\n", scenario.name.c_str(), baseline.platformCalls.size(),
-              runs);
+  std::printf("[ campaign ] %s: %zu platform calls, %zu runs, %zu converged (%zu without the tree)\n",
+              scenario.name.c_str(), baseline.platformCalls.size(), runs, converged, treeExcused);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, PlatformCallFaultTest, testing::Range<size_t>(0, Scenarios().size()));

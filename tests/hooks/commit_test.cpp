@@ -38,6 +38,15 @@ TEST_F(HookConfiguratorTest, CommitWritesBackWhatItRead) {
   }
 }
 
+// A read that succeeds with nothing: written back, the empty value would
+// erase the switch, and every later commit would read it empty again.
+TEST_F(HookConfiguratorTest, CommitWritesNothingBackForAnEmptyValue) {
+  tree->hooks->AddChild(OLESTR("all"))->PutValue(OLESTR("bbHook"), CComVariant());
+  tree->log->Clear();
+  EXPECT_TRUE(FAILED(config->Commit()));
+  EXPECT_TRUE(tree->log->Writes().empty()) << tree->log->Dump();
+}
+
 TEST_F(HookConfiguratorTest, CommitReturnsAFailedWrite) {
   tree->hooks->AddChild(OLESTR("all"))->PutValue(OLESTR("bbHook"), HostI4(1));
   tree->hooks->FailOperation(HostOperation::SetNodeValue, E_ACCESSDENIED);
