@@ -12,6 +12,7 @@
 #include "launch/app_details.h"
 #include "tests/faults/allocation_hooks.h"
 #include "tests/platform/support/target_session.h"
+#include "tests/support/handle_count.h"
 #include "tests/support/hresult.h"
 
 namespace velmora_faults {
