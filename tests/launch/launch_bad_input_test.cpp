@@ -70,6 +70,7 @@ TEST(LaunchBadInput, WorkingFolderThatIsNoFolder) {
   ASSERT_TRUE(session.IsValid());
   const WideString file = session.Folder().PathOf(OLESTR("not-a-folder.txt"));
   ASSERT_TRUE(WriteTextFile(file, "not a folder"));
+  HandleLeakCheck handles;
   for (const WideString& folder : {session.Folder().PathOf(OLESTR("missing")), file}) {
     TargetSession run;
     ASSERT_TRUE(run.IsValid());
@@ -81,6 +82,7 @@ TEST(LaunchBadInput, WorkingFolderThatIsNoFolder) {
     EXPECT_EQ(TargetProgramFolder(), start.folder);
     EXPECT_TRUE(run.Stop());
   }
+  EXPECT_TRUE(handles.NoneLeaked()) << "a started program leaves only its process handle, closed with it";
 }
 
 #ifndef _WIN32

@@ -5,10 +5,9 @@
 //   ... the code under test ...
 //   EXPECT_TRUE(handles.NoneLeaked());   // as many open as before
 //
-// Some system code opens handles of its own the first time it is used (the
-// registry's root keys, the shell, COM's apartment) and keeps them: a test
-// makes that first use before it makes the check, as the code's caller would
-// have made it long before.
+// Some system code opens handles of its own the first time it is used and
+// keeps them: the check makes that first use before it counts (see
+// OpenLazySystemHandles), as the code's caller would have made it long before.
 #ifndef VELMORA_TESTS_SUPPORT_HANDLE_LEAK_CHECK_H
 #define VELMORA_TESTS_SUPPORT_HANDLE_LEAK_CHECK_H
 
@@ -17,6 +16,12 @@
 #include <windows.h>
 
 namespace velmora_test {
+
+// Makes the first use of the system parts that open a handle at their first
+// use and keep it (GoogleTest's per-thread state, the debug output, the
+// registry's root keys, the profile functions); HandleLeakCheck calls it
+// before it counts.
+void OpenLazySystemHandles();
 
 class HandleLeakCheck {
  public:

@@ -78,8 +78,12 @@ class HandleLeakCheckTest : public testing::Test {
   void SetUp() override { ASSERT_TRUE(m_session.IsValid()); }
   void TearDown() override {
     EXPECT_TRUE(m_session.Stop());
-    if (m_info.hThread) EXPECT_TRUE(CloseHandle(m_info.hThread));
-    if (m_info.hProcess) EXPECT_TRUE(CloseHandle(m_info.hProcess));
+    if (m_info.hThread) {
+      EXPECT_TRUE(CloseHandle(m_info.hThread));
+    }
+    if (m_info.hProcess) {
+      EXPECT_TRUE(CloseHandle(m_info.hProcess));
+    }
   }
 
   bool StartTarget() {
