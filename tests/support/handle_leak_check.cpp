@@ -23,6 +23,10 @@ void OpenLazySystemHandles() {
     HKEY key = nullptr;
     if (RegOpenKeyExW(root, OLESTR("Software"), 0, KEY_READ, &key) == ERROR_SUCCESS) (void)RegCloseKey(key);
   }
+  // COM keeps a key of its own on the classes root, opened at its first
+  // look into the registry (a ProgID that is not there is looked up too).
+  CLSID unused = {};
+  (void)CLSIDFromProgID(OLESTR("Velmora.Tests.NoSuchProgId"), &unused);  // only the lookup matters
   // The profile functions (which FindExecutableW calls) open the key that
   // maps the old .ini files into the registry the first time, and keep it.
   (void)GetProfileIntW(OLESTR("windows"), OLESTR("velmora-tests"), 0);  // only the first use matters

@@ -19,8 +19,8 @@ namespace velmora_test {
 
 // Makes the first use of the system parts that open a handle at their first
 // use and keep it (GoogleTest's per-thread state, the debug output, the
-// registry's root keys, the profile functions); HandleLeakCheck calls it
-// before it counts.
+// registry's root keys, COM's class lookup, the profile functions);
+// HandleLeakCheck calls it before it counts.
 void OpenLazySystemHandles();
 
 class HandleLeakCheck {
