@@ -3,6 +3,8 @@
 
 #include <objbase.h>
 
+#include "tests/support/under_wine.h"
+
 #ifdef _WIN32
 #include <stddef.h>
 
@@ -127,20 +129,26 @@ LONG OpenHandles() {
   const DWORD processId = ::GetCurrentProcessId();
   const NtQuerySystemInformationFunction query = QueryFunction();
   if (query) {
-    // The extended list names each owner by its full id, on Windows and Wine.
-    LONG count = CountOwnEntries<ExtendedHandleList, ExtendedHandleEntry, ULONG_PTR>(
-        query, kSystemExtendedHandleInformation, static_cast<ULONG_PTR>(processId));
-    if (count >= 0) {
-      g_source = "SystemExtendedHandleInformation";
-      return count;
-    }
-    // The short list cuts ids to 16 bits: only an id that fits is
-    // unambiguous there.
-    if (processId <= 0xFFFF) {
-      count = CountOwnEntries<HandleList, HandleEntry, USHORT>(query, kSystemHandleInformation,
-                                                               static_cast<USHORT>(processId));
+    // Windows: the extended list names each owner by its full id; the short
+    // one cuts ids to 16 bits, so it is only asked when the extended one is
+    // missing and only for an id that fits. Wine 8's server crashed, asked
+    // for the extended list over and over while other processes started and
+    // ended (as the fault campaigns ask it beside the rest of the suite);
+    // the short list did not, and Wine's process ids are small: under Wine
+    // the short list is asked first.
+    const bool shortFirst = RunningUnderWine() && processId <= 0xFFFF;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const bool extended = (attempt == 0) != shortFirst;
+      LONG count = -1;
+      if (extended) {
+        count = CountOwnEntries<ExtendedHandleList, ExtendedHandleEntry, ULONG_PTR>(
+            query, kSystemExtendedHandleInformation, static_cast<ULONG_PTR>(processId));
+      } else if (processId <= 0xFFFF) {
+        count = CountOwnEntries<HandleList, HandleEntry, USHORT>(query, kSystemHandleInformation,
+                                                                 static_cast<USHORT>(processId));
+      }
       if (count >= 0) {
-        g_source = "SystemHandleInformation";
+        g_source = extended ? "SystemExtendedHandleInformation" : "SystemHandleInformation";
         return count;
       }
     }

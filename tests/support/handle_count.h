@@ -7,8 +7,9 @@
 // entries owned by this process are counted: GetProcessHandleCount would be
 // the supported call, but Wine 8 answers 0 whatever the process holds, which
 // would make every comparison pass. The list is also what Windows answers,
-// so one way of counting serves both; GetProcessHandleCount is only the last
-// resort, when neither list can be had.
+// so one way of counting serves both (the extended list first on Windows,
+// the short one first under Wine: see handle_count.cpp);
+// GetProcessHandleCount is only the last resort, when neither list can be had.
 #ifndef VELMORA_TESTS_SUPPORT_HANDLE_COUNT_H
 #define VELMORA_TESTS_SUPPORT_HANDLE_COUNT_H
 
