@@ -13,6 +13,7 @@
 #include "host/variants.h"
 #include "tests/host/live_objects.h"
 #include "tests/platform/support/target_session.h"
+#include "tests/support/handle_leak_check.h"
 #include "tests/support/hresult.h"
 
 namespace velmora_test {
@@ -23,7 +24,7 @@ class TeardownProcessTest : public HostObjectsTest {};
 TEST_F(TeardownProcessTest, ReleasingTheObjectClosesHandlesAndLeavesProcessesRunning) {
   TargetSession session;
   ASSERT_TRUE(session.IsValid());
-  const LONG before = OpenHandles();
+  HandleLeakCheck handles;
   {
     CComObject<CVelmoraObj>* raw = nullptr;
     ASSERT_HR(S_OK, CComObject<CVelmoraObj>::CreateInstance(&raw));
@@ -47,7 +48,7 @@ TEST_F(TeardownProcessTest, ReleasingTheObjectClosesHandlesAndLeavesProcessesRun
     EXPECT_EQ(TargetProgramFolder(), start.folder);
     EXPECT_EQ(1u, object->LaunchedApps().Size());
   }
-  EXPECT_EQ(before, OpenHandles()) << "the object's teardown closed the process handle";
+  EXPECT_TRUE(handles.NoneLeaked()) << "the object's teardown closed the process handle";
   EXPECT_TRUE(session.IsResponding()) << "and left the process running";
   EXPECT_TRUE(session.Stop());
 }

@@ -20,6 +20,7 @@
 #include "launch/app_details.h"
 #include "tests/faults/allocation_hooks.h"
 #include "tests/platform/support/target_session.h"
+#include "tests/support/handle_leak_check.h"
 #include "tests/support/hresult.h"
 #include "velmora-host/scenario_host.h"
 
@@ -463,7 +464,7 @@ RunOutcome PlayScenario(const FaultScenario& scenario, const RunPlan& plan) {
 #endif
   RunOutcome outcome;
   const LONG liveAtStart = CHostObjectCounter::Live();
-  const LONG handlesAtStart = velmora_test::OpenHandles();
+  const velmora_test::HandleLeakCheck handles;
   {
     std::unique_ptr<ScenarioStage> stage = scenario.stage();
 #ifndef _WIN32
@@ -538,7 +539,7 @@ RunOutcome PlayScenario(const FaultScenario& scenario, const RunPlan& plan) {
     stage->Stop();
   }
   EXPECT_EQ(liveAtStart, CHostObjectCounter::Live()) << "a host object the add-in took was not released";
-  EXPECT_EQ(handlesAtStart, velmora_test::OpenHandles()) << "a kernel handle the add-in took was not closed";
+  EXPECT_TRUE(handles.NoneLeaked()) << "a kernel handle the add-in took was not closed";
   return outcome;
 }
 

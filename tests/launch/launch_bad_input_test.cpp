@@ -10,6 +10,7 @@
 #include "launch/launch_application.h"
 #include "tests/platform/support/target_session.h"
 #include "tests/platform/support/text_files.h"
+#include "tests/support/handle_leak_check.h"
 #include "tests/support/hresult.h"
 
 #ifndef _WIN32
@@ -30,7 +31,7 @@ TEST(LaunchBadInput, OddCommandLinesFailCleanly) {
       {"an empty command", OLESTR("")},
       {"a path beyond 32,767 characters", longPath},
   };
-  const LONG before = OpenHandles();
+  HandleLeakCheck handles;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CAppDetails app(c.command.c_str(), OLESTR(""));
@@ -38,7 +39,7 @@ TEST(LaunchBadInput, OddCommandLinesFailCleanly) {
     EXPECT_HR(E_FAIL, launch_application::LaunchDirect(app, process));
     EXPECT_FALSE(process.IsValid());
   }
-  EXPECT_EQ(before, OpenHandles());
+  EXPECT_TRUE(handles.NoneLeaked());
 }
 
 TEST(LaunchBadInput, OddFilesMapTheShellsAnswer) {
@@ -50,7 +51,7 @@ TEST(LaunchBadInput, OddFilesMapTheShellsAnswer) {
   } cases[] = {
       {"a file that does not exist", session.Folder().PathOf(OLESTR("missing.vlmnone"))},
   };
-  const LONG before = OpenHandles();
+  HandleLeakCheck handles;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CAppDetails app(nullptr, OLESTR("x"), nullptr, nullptr, true, false);
@@ -59,7 +60,7 @@ TEST(LaunchBadInput, OddFilesMapTheShellsAnswer) {
     EXPECT_HR(E_INVALIDARG, launch_application::Launch(app, process));
     EXPECT_FALSE(process.IsValid());
   }
-  EXPECT_EQ(before, OpenHandles());
+  EXPECT_TRUE(handles.NoneLeaked());
 }
 
 // A working folder that does not exist, or is a file, is not used: the
@@ -69,6 +70,7 @@ TEST(LaunchBadInput, WorkingFolderThatIsNoFolder) {
   ASSERT_TRUE(session.IsValid());
   const WideString file = session.Folder().PathOf(OLESTR("not-a-folder.txt"));
   ASSERT_TRUE(WriteTextFile(file, "not a folder"));
+  HandleLeakCheck handles;
   for (const WideString& folder : {session.Folder().PathOf(OLESTR("missing")), file}) {
     TargetSession run;
     ASSERT_TRUE(run.IsValid());
@@ -80,6 +82,7 @@ TEST(LaunchBadInput, WorkingFolderThatIsNoFolder) {
     EXPECT_EQ(TargetProgramFolder(), start.folder);
     EXPECT_TRUE(run.Stop());
   }
+  EXPECT_TRUE(handles.NoneLeaked()) << "a started program leaves only its process handle, closed with it";
 }
 
 #ifndef _WIN32
@@ -94,7 +97,7 @@ TEST(LaunchBadInput, EveryShellFailureIsAFailure) {
       {SE_ERR_OOM, E_FAIL},       {SE_ERR_DDEBUSY, E_FAIL},       {0, E_FAIL},
       {1, E_FAIL},                {33, E_FAIL},                   {42, E_FAIL},
   };
-  const LONG before = OpenHandles();
+  HandleLeakCheck handles;
   for (const auto& c : cases) {
     SCOPED_TRACE("hInstApp " + std::to_string(static_cast<long long>(c.code)));
     CAppDetails app(nullptr, OLESTR("x"), nullptr, nullptr, true, false);
@@ -113,7 +116,7 @@ TEST(LaunchBadInput, EveryShellFailureIsAFailure) {
     EXPECT_HR(c.expected, hr);
     EXPECT_FALSE(process.IsValid());
   }
-  EXPECT_EQ(before, OpenHandles());
+  EXPECT_TRUE(handles.NoneLeaked());
 }
 #endif
 

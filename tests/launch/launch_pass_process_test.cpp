@@ -16,6 +16,7 @@
 #include "launch/launch_pass.h"
 #include "tests/host/live_objects.h"
 #include "tests/platform/support/target_session.h"
+#include "tests/support/handle_leak_check.h"
 #include "tests/support/hresult.h"
 
 namespace velmora_test {
@@ -27,14 +28,14 @@ class LaunchPassProcessTest : public HostObjectsTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(session.IsValid());
-    handlesBefore = OpenHandles();
+    handles.Restart();
   }
   void TearDown() override {
     // The table goes first (its handles closed), then the targets are stopped
     // by the test itself: the pass never stops what it launched.
     table.reset();
     EXPECT_TRUE(session.Stop());
-    EXPECT_EQ(handlesBefore, OpenHandles()) << "every handle the pass opened is closed";
+    EXPECT_TRUE(handles.NoneLeaked()) << "every handle the pass opened is closed";
   }
 
   // One row of the list: a command row (app) or a file row (file).
@@ -57,7 +58,7 @@ class LaunchPassProcessTest : public HostObjectsTest {
   }
 
   TargetSession session;
-  LONG handlesBefore = 0;
+  HandleLeakCheck handles;
   std::unique_ptr<LaunchedAppTable> table = std::make_unique<LaunchedAppTable>();
   CComPtr<CHostDataObj> data;
 };

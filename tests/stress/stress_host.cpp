@@ -12,6 +12,7 @@
 #include "host/variants.h"
 #include "launch/app_details.h"
 #include "settings/shared_constants.h"
+#include "tests/support/handle_count.h"
 
 #ifndef _WIN32
 #include <ftw.h>
@@ -283,7 +284,7 @@ Census TakeCensus() {
   Census census;
   census.hostObjects = CHostObjectCounter::Live();
 #ifndef _WIN32
-  census.handles = platform_testing::OpenHandleCount();
+  census.handles = velmora_test::OpenHandles();
 #endif
   return census;
 }

@@ -11,6 +11,7 @@
 #include "tests/platform/support/known_deviation.h"
 #include "tests/platform/support/target_session.h"
 #include "tests/platform/support/text_files.h"
+#include "tests/support/handle_count.h"
 
 #ifndef _WIN32
 #include <errno.h>
@@ -241,6 +242,23 @@ TEST_F(ProcessTest, TerminateProcessEndsItWithTheGivenCode) {
   EXPECT_EQ(42u, code);
 }
 
+// The handle count every leak check of the tests relies on
+// (tests/support/handle_count.h), on each build's kernel: a start gives the
+// caller two handles, the process's and its first thread's, and each close
+// takes one back.
+TEST_F(ProcessTest, StartOpensTwoHandlesAndEachCloseTakesOneBack) {
+  const LONG before = OpenHandles();
+  ASSERT_GT(before, -1) << HandleCountSource();
+  ASSERT_TRUE(Start(Expand(OLESTR("\"{prog}\"")), nullptr)) << GetLastError();
+  EXPECT_EQ(before + 2, OpenHandles()) << HandleCountSource();
+  ASSERT_TRUE(CloseHandle(m_info.hThread));
+  m_info.hThread = nullptr;
+  EXPECT_EQ(before + 1, OpenHandles()) << HandleCountSource();
+  ASSERT_TRUE(CloseHandle(m_info.hProcess));
+  m_info.hProcess = nullptr;
+  EXPECT_EQ(before, OpenHandles()) << HandleCountSource();
+}
+
 TEST(ProcessHandles, UnknownHandlesAreRefused) {
   const HANDLE bogus = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(0x7ff0));
   DWORD code = 0;
@@ -267,18 +285,11 @@ bool Reaped(DWORD processId) {
 }
 
 // Linux only: what becomes of the child process once Windows would have
-// forgotten it, and the handle count the tests of the launching code use.
-TEST_F(ProcessTest, LayerCountsTheProcessAndThreadHandles) {
-  const LONG before = platform_testing::OpenHandleCount();
-  ASSERT_TRUE(Start(Expand(OLESTR("\"{prog}\"")), nullptr)) << GetLastError();
-  EXPECT_EQ(before + 2, platform_testing::OpenHandleCount());
-  Close();
-  EXPECT_EQ(before, platform_testing::OpenHandleCount());
-}
+// forgotten it.
 
 // The control the fuzzer relies on: a program it can name must not start.
 TEST_F(ProcessTest, RefusedCreationStartsNothingAndFailsWithTheChosenError) {
-  const LONG before = platform_testing::OpenHandleCount();
+  const LONG before = OpenHandles();
   for (const DWORD error : {static_cast<DWORD>(ERROR_ACCESS_DENIED), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)}) {
     platform_testing::RefuseProcessCreation(error);
     SetLastError(0);
@@ -288,7 +299,7 @@ TEST_F(ProcessTest, RefusedCreationStartsNothingAndFailsWithTheChosenError) {
   }
   platform_testing::RefuseProcessCreation(0);
   EXPECT_TRUE(m_session.NoStartWithin(200));
-  EXPECT_EQ(before, platform_testing::OpenHandleCount());
+  EXPECT_EQ(before, OpenHandles());
   // Lifted, the same command line starts the program again.
   ASSERT_TRUE(Start(Expand(OLESTR("\"{prog}\"")), nullptr)) << GetLastError();
   TargetStart start;

@@ -17,6 +17,7 @@
 #include "tests/platform/support/target_session.h"
 #include "tests/platform/support/test_registrations.h"
 #include "tests/platform/support/text_files.h"
+#include "tests/support/handle_leak_check.h"
 
 #ifndef _WIN32
 #include <velmora_platform/platform_testing.h>
@@ -39,8 +40,8 @@ class ShellExecuteTest : public testing::Test {
     ASSERT_TRUE(FileExists(TargetProgramPath())) << "the target program is built beside the tests";
 #ifndef _WIN32
     platform_testing::TakeShellExecuteRequests();
-    m_handlesBefore = platform_testing::OpenHandleCount();
 #endif
+    m_handles.Restart();
   }
 
   void TearDown() override {
@@ -48,9 +49,7 @@ class ShellExecuteTest : public testing::Test {
     if (m_info.hProcess) {
       EXPECT_TRUE(CloseHandle(m_info.hProcess));
     }
-#ifndef _WIN32
-    EXPECT_EQ(m_handlesBefore, platform_testing::OpenHandleCount()) << "a handle was left open";
-#endif
+    EXPECT_TRUE(m_handles.NoneLeaked());
   }
 
   // The request as the add-in makes it.
@@ -69,7 +68,7 @@ class ShellExecuteTest : public testing::Test {
 
   TargetSession m_session;
   SHELLEXECUTEINFOW m_info = {};
-  LONG m_handlesBefore = 0;
+  HandleLeakCheck m_handles;
 };
 
 TEST_F(ShellExecuteTest, ProgramStartsWithParametersInTheFolderGiven) {
