@@ -464,7 +464,15 @@ RunOutcome PlayScenario(const FaultScenario& scenario, const RunPlan& plan) {
 #endif
   RunOutcome outcome;
   const LONG liveAtStart = CHostObjectCounter::Live();
+#ifndef _WIN32
+  // On Linux the layer's own count is cheap: every run is checked alone.
+  // Under Wine the count asks the server for every handle of the system,
+  // which Wine 8's server does not survive being asked hundreds of times
+  // beside other processes starting and ending: there the campaigns check
+  // once around all their runs (CampaignHandleCheck), so that a handle one
+  // run leaks still shows.
   const velmora_test::HandleLeakCheck handles;
+#endif
   {
     std::unique_ptr<ScenarioStage> stage = scenario.stage();
 #ifndef _WIN32
@@ -539,7 +547,9 @@ RunOutcome PlayScenario(const FaultScenario& scenario, const RunPlan& plan) {
     stage->Stop();
   }
   EXPECT_EQ(liveAtStart, CHostObjectCounter::Live()) << "a host object the add-in took was not released";
+#ifndef _WIN32
   EXPECT_TRUE(handles.NoneLeaked()) << "a kernel handle the add-in took was not closed";
+#endif
   return outcome;
 }
 

@@ -24,6 +24,7 @@
 #include "host/file_locator.h"
 #include "tests/events/scope_host.h"
 #include "tests/faults/failure_table.h"
+#include "tests/support/handle_leak_check.h"
 
 #ifndef _WIN32
 #include <velmora_platform/platform_testing.h>
@@ -181,6 +182,18 @@ struct RunOutcome {
   // target processes then running as children of this program.
   std::vector<std::pair<std::string, DWORD>> endProcesses;
   std::optional<std::vector<DWORD>> liveTargets;
+};
+
+// The kernel handles of a whole campaign: counted when made (after the
+// baseline, which makes the system's first uses), compared at the end. On
+// Linux every run is checked alone as well (PlayScenario); under Wine this
+// is the only count (see fault_harness.cpp for why).
+class CampaignHandleCheck {
+ public:
+  testing::AssertionResult NoneLeaked() const { return m_handles.NoneLeaked(); }
+
+ private:
+  velmora_test::HandleLeakCheck m_handles;
 };
 
 // One run; its invariants are checked as GoogleTest failures under the

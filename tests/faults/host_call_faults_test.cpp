@@ -45,6 +45,7 @@ TEST_P(HostCallFaultTest, EveryHostCallFailedInTurn) {
   ASSERT_FALSE(HasFailure());
   ASSERT_GT(baseline.hostCalls, 0u);
 
+  const CampaignHandleCheck handles;
   size_t runs = 0;
   size_t converged = 0;  // runs whose end state was checked and was the fault-free one
   size_t treeExcused = 0;  // of those, runs whose option tree was not compared
@@ -74,6 +75,7 @@ TEST_P(HostCallFaultTest, EveryHostCallFailedInTurn) {
       if (!treeCompared) ++treeExcused;
     }
   }
+  EXPECT_TRUE(handles.NoneLeaked()) << "a kernel handle one of the runs took was not closed";
   RecordProperty("host_calls", static_cast<int>(baseline.hostCalls));
   RecordProperty("runs", static_cast<int>(runs));
   RecordProperty("converged", static_cast<int>(converged));

@@ -15,6 +15,7 @@
 #include "launch/launch_pass.h"
 #include "tests/host/live_objects.h"
 #include "tests/platform/support/target_session.h"
+#include "tests/support/handle_leak_check.h"
 #include "tests/support/hresult.h"
 
 #ifndef _WIN32
@@ -54,7 +55,7 @@ TEST_P(LaunchPassOutOfMemoryTest, NoProcessIsLostAndNoneStartedTwice) {
   const CComPtr<CHostDataObj> data = TwoRunningApplications();
   for (LONG n = 0;; ++n) {
     SCOPED_TRACE("allocation " + std::to_string(n) + " of the failing pass");
-    const LONG handlesBefore = OpenHandles();
+    const HandleLeakCheck handles;
     ULONG allocations = 0;
     {
       TargetSession session;
@@ -87,7 +88,7 @@ TEST_P(LaunchPassOutOfMemoryTest, NoProcessIsLostAndNoneStartedTwice) {
         EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(entry.process, kTargetTimeoutMilliseconds));
       }
     }
-    EXPECT_EQ(handlesBefore, OpenHandles()) << "every handle the passes opened is closed";
+    EXPECT_TRUE(handles.NoneLeaked()) << "every handle the passes opened is closed";
     if (HasFailure() || static_cast<ULONG>(n) >= allocations) break;
   }
 }
