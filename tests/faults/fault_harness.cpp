@@ -466,11 +466,10 @@ RunOutcome PlayScenario(const FaultScenario& scenario, const RunPlan& plan) {
   const LONG liveAtStart = CHostObjectCounter::Live();
 #ifndef _WIN32
   // On Linux the layer's own count is cheap: every run is checked alone.
-  // Under Wine the count asks the server for every handle of the system,
-  // which Wine 8's server does not survive being asked hundreds of times
-  // beside other processes starting and ending: there the campaigns check
-  // once around all their runs (CampaignHandleCheck), so that a handle one
-  // run leaks still shows.
+  // Under Wine a count tries every slot of the handle table, thousands of
+  // calls into Wine's server: there the campaigns check once around all
+  // their runs (CampaignHandleCheck), so that a handle one run leaks still
+  // shows.
   const velmora_test::HandleLeakCheck handles;
 #endif
   {

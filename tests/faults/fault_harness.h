@@ -187,7 +187,7 @@ struct RunOutcome {
 // The kernel handles of a whole campaign: counted when made (after the
 // baseline, which makes the system's first uses), compared at the end. On
 // Linux every run is checked alone as well (PlayScenario); under Wine this
-// is the only count (see fault_harness.cpp for why).
+// is the only count (a count costs thousands of calls into Wine's server).
 class CampaignHandleCheck {
  public:
   testing::AssertionResult NoneLeaked() const { return m_handles.NoneLeaked(); }

@@ -2,14 +2,14 @@
 // checks: a test counts before and after the code under test, and every
 // handle that code was given must be closed again.
 //
-// On Linux our platform layer counts its own handles. On Windows the handle
-// list of the whole system is asked (NtQuerySystemInformation) and the
-// entries owned by this process are counted: GetProcessHandleCount would be
-// the supported call, but Wine 8 answers 0 whatever the process holds, which
-// would make every comparison pass. The list is also what Windows answers,
-// so one way of counting serves both (the extended list first on Windows,
-// the short one first under Wine: see handle_count.cpp);
-// GetProcessHandleCount is only the last resort, when neither list can be had.
+// On Linux our platform layer counts its own handles. On Windows every slot
+// of this process's handle table is tried with GetHandleInformation, which
+// only the process's own table answers. GetProcessHandleCount would be the
+// supported call, but Wine 8 answers 0 whatever the process holds, which
+// would make every comparison pass; and the system's handle list
+// (NtQuerySystemInformation), which Wine does answer, brought Wine 8's
+// server down when asked while other processes started and ended, as test
+// programs run side by side do.
 #ifndef VELMORA_TESTS_SUPPORT_HANDLE_COUNT_H
 #define VELMORA_TESTS_SUPPORT_HANDLE_COUNT_H
 
@@ -20,9 +20,7 @@ namespace velmora_test {
 // The handles open now; -1 when no way of counting answered.
 LONG OpenHandles();
 
-// Which way of counting answered the last OpenHandles() call, for messages:
-// "platform layer", "SystemExtendedHandleInformation",
-// "SystemHandleInformation", "GetProcessHandleCount" or "none".
+// How the last OpenHandles() call counted, for messages.
 const char* HandleCountSource();
 
 }  // namespace velmora_test
