@@ -1,6 +1,5 @@
 #include "host/object_rack.h"
 
-#include <algorithm>
 #include <utility>
 
 ATL::CComPtr<CHostObjectRack> CHostObjectRack::Create(std::shared_ptr<CHostCallLog> log) {
@@ -27,10 +26,10 @@ STDMETHODIMP CHostObjectRack::GetObject(BSTR name, const GUID* iid, IUnknown** o
     call.iid = *iid;
     *object = nullptr;
     if (auto injected = Injected(HostOperation::GetObject, objectName)) return Finish(call, *injected);
-    if (AnswersNull(objectName)) return Finish(call, S_OK);
-    const Entry* entry = FindEntry(objectName);
-    if (!entry) return Finish(call, kMissingObject);
-    const HRESULT hr = entry->object->QueryInterface(*iid, reinterpret_cast<void**>(object));
+    if (m_objects.AnswersNull(objectName)) return Finish(call, S_OK);
+    IUnknown* const held = m_objects.Find(objectName);
+    if (!held) return Finish(call, kMissingObject);
+    const HRESULT hr = held->QueryInterface(*iid, reinterpret_cast<void**>(object));
     if (FAILED(hr)) *object = nullptr;
     return Finish(call, hr);
   });
@@ -41,65 +40,23 @@ STDMETHODIMP CHostObjectRack::RemoveObject(BSTR name) {
     const WideString objectName = HostBstrStr(name);
     CHostCall call = NewCall(HostOperation::RemoveObject, objectName);
     if (auto injected = Injected(HostOperation::RemoveObject, objectName)) return Finish(call, *injected);
-    if (!FindEntry(objectName)) return Finish(call, kMissingObject);
+    if (!m_objects.Find(objectName)) return Finish(call, kMissingObject);
     PutObject(objectName.c_str(), nullptr);
     return Finish(call, S_OK);
   });
 }
 
-void CHostObjectRack::PutObject(LPCOLESTR name, IUnknown* object) {
-  const WideString objectName = HostStr(name);
-  // The object a name held is released last, when the rack is whole again:
-  // its release may call back into the rack.
-  ATL::CComPtr<IUnknown> previous;
-  auto it = std::find_if(m_objects.begin(), m_objects.end(), [&](const Entry& entry) { return entry.name == objectName; });
-  if (it != m_objects.end()) {
-    previous.Attach(it->object.Detach());
-    if (object) {
-      it->object = object;
-    } else {
-      m_objects.erase(it);
-    }
-    return;
-  }
-  if (object) m_objects.push_back(Entry{objectName, object});
-}
+void CHostObjectRack::PutObject(LPCOLESTR name, IUnknown* object) { m_objects.Put(HostStr(name), object); }
 
-ATL::CComPtr<IUnknown> CHostObjectRack::PeekObject(LPCOLESTR name) const {
-  const Entry* entry = FindEntry(HostStr(name));
-  return entry ? entry->object : nullptr;
-}
+ATL::CComPtr<IUnknown> CHostObjectRack::PeekObject(LPCOLESTR name) const { return m_objects.Find(HostStr(name)); }
 
-std::vector<std::string> CHostObjectRack::ObjectNames() const {
-  std::vector<std::string> names;
-  for (const Entry& entry : m_objects) names.push_back(HostUtf8(entry.name));
-  return names;
-}
+std::vector<std::string> CHostObjectRack::ObjectNames() const { return m_objects.Names(); }
 
-void CHostObjectRack::AnswerNullObject(LPCOLESTR name, bool answer) {
-  const WideString objectName = HostStr(name);
-  m_nullAnswers.erase(std::remove(m_nullAnswers.begin(), m_nullAnswers.end(), objectName), m_nullAnswers.end());
-  if (answer) m_nullAnswers.push_back(objectName);
-}
+void CHostObjectRack::AnswerNullObject(LPCOLESTR name, bool answer) { m_objects.AnswerNull(HostStr(name), answer); }
 
 void CHostObjectRack::ClearFailures() {
   CHostObject::ClearFailures();
-  m_nullAnswers.clear();
-}
-
-CHostObjectRack::Entry* CHostObjectRack::FindEntry(const WideString& name) {
-  for (Entry& entry : m_objects) {
-    if (entry.name == name) return &entry;
-  }
-  return nullptr;
-}
-
-const CHostObjectRack::Entry* CHostObjectRack::FindEntry(const WideString& name) const {
-  return const_cast<CHostObjectRack*>(this)->FindEntry(name);
-}
-
-bool CHostObjectRack::AnswersNull(const WideString& name) const {
-  return std::find(m_nullAnswers.begin(), m_nullAnswers.end(), name) != m_nullAnswers.end();
+  m_objects.ClearNullAnswers();
 }
 
 CHostCall CHostObjectRack::NewCall(HostOperation operation, const WideString& name) const {

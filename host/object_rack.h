@@ -19,6 +19,7 @@
 #include "host/failures.h"
 #include "host/host_object.h"
 #include "host/host_text.h"
+#include "host/named_objects.h"
 
 class CHostObjectRack final : public CHostObject<IObjectRack> {
  public:
@@ -43,21 +44,12 @@ class CHostObjectRack final : public CHostObject<IObjectRack> {
   void ClearFailures() override;
 
  private:
-  struct Entry {
-    WideString name;
-    ATL::CComPtr<IUnknown> object;
-  };
-
   explicit CHostObjectRack(std::shared_ptr<CHostCallLog> log)
       : CHostObject("rack", std::move(log), HostNameMatch::Exact) {}
 
-  Entry* FindEntry(const WideString& name);
-  const Entry* FindEntry(const WideString& name) const;
-  bool AnswersNull(const WideString& name) const;
   CHostCall NewCall(HostOperation operation, const WideString& name) const;
 
-  std::vector<Entry> m_objects;
-  std::vector<WideString> m_nullAnswers;
+  CHostNamedObjects m_objects;
 };
 
 #endif  // VELMORA_HOST_OBJECT_RACK_H

@@ -1,6 +1,5 @@
 #include "host/test_settings.h"
 
-#include <algorithm>
 #include <utility>
 
 ATL::CComPtr<CHostLaunchers> CHostLaunchers::Create(std::shared_ptr<CHostCallLog> log) {
@@ -33,45 +32,22 @@ STDMETHODIMP CHostTestSettings::GetSettingsItem(BSTR bstrName, IUnknown** ppItem
     if (!ppItem) return Finish(call, E_POINTER);
     *ppItem = nullptr;
     if (auto injected = Injected(HostOperation::GetSettingsItem, name)) return Finish(call, *injected);
-    if (std::find(m_nullAnswers.begin(), m_nullAnswers.end(), name) != m_nullAnswers.end()) {
-      return Finish(call, S_OK);
-    }
-    for (const Item& item : m_items) {
-      if (item.name != name) continue;
-      *ppItem = item.object;
-      (*ppItem)->AddRef();
-      return Finish(call, S_OK);
-    }
-    return Finish(call, kMissingItem);
+    if (m_items.AnswersNull(name)) return Finish(call, S_OK);
+    IUnknown* const item = m_items.Find(name);
+    if (!item) return Finish(call, kMissingItem);
+    *ppItem = item;
+    item->AddRef();
+    return Finish(call, S_OK);
   });
 }
 
-void CHostTestSettings::PutItem(LPCOLESTR name, IUnknown* item) {
-  const WideString itemName = HostStr(name);
-  // The item a name held is released last, when the list is whole again.
-  ATL::CComPtr<IUnknown> previous;
-  auto it = std::find_if(m_items.begin(), m_items.end(), [&](const Item& entry) { return entry.name == itemName; });
-  if (it != m_items.end()) {
-    previous.Attach(it->object.Detach());
-    if (item) {
-      it->object = item;
-    } else {
-      m_items.erase(it);
-    }
-    return;
-  }
-  if (item) m_items.push_back(Item{itemName, item});
-}
+void CHostTestSettings::PutItem(LPCOLESTR name, IUnknown* item) { m_items.Put(HostStr(name), item); }
 
-void CHostTestSettings::AnswerNullItem(LPCOLESTR name, bool answer) {
-  const WideString itemName = HostStr(name);
-  m_nullAnswers.erase(std::remove(m_nullAnswers.begin(), m_nullAnswers.end(), itemName), m_nullAnswers.end());
-  if (answer) m_nullAnswers.push_back(itemName);
-}
+void CHostTestSettings::AnswerNullItem(LPCOLESTR name, bool answer) { m_items.AnswerNull(HostStr(name), answer); }
 
 void CHostTestSettings::ClearFailures() {
   CHostObject::ClearFailures();
-  m_nullAnswers.clear();
+  m_items.ClearNullAnswers();
 }
 
 ATL::CComPtr<CHostLauncher> CHostLauncher::Create(std::shared_ptr<CHostLauncherHistory> history,

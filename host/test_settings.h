@@ -34,6 +34,7 @@
 #include "host/class_factory.h"
 #include "host/host_object.h"
 #include "host/host_text.h"
+#include "host/named_objects.h"
 
 class CHostLaunchers final : public CHostObject<ILaunchers> {
  public:
@@ -79,16 +80,10 @@ class CHostTestSettings final : public CHostObject<ITestSettingsAuto> {
   void ClearFailures() override;
 
  private:
-  struct Item {
-    WideString name;
-    ATL::CComPtr<IUnknown> object;
-  };
-
   explicit CHostTestSettings(std::shared_ptr<CHostCallLog> log)
       : CHostObject("RackTestSettingsAutoObj", std::move(log), HostNameMatch::Exact) {}
 
-  std::vector<Item> m_items;
-  std::vector<WideString> m_nullAnswers;
+  CHostNamedObjects m_items;
 };
 
 // What the launcher class knows of the launchers it made.
