@@ -1,10 +1,14 @@
-// The host's side of a scenario: the option tree ("TestOptions") behind the
-// object rack, the AddIn Manager with its list, the test settings with the
-// launcher collection, the file locator, the run-mode provider's class, the
-// launcher component's class and its ProgID, and the data object the
-// events carry. One call log sees every call the add-in makes on them.
-#ifndef VELMORA_TOOLS_HOST_SCENARIO_HOST_H
-#define VELMORA_TOOLS_HOST_SCENARIO_HOST_H
+// The host's side of a scenario (scenario.h), whole: the option tree
+// ("TestOptions") behind the object rack, a second, empty rack, the AddIn
+// Manager with its list, the test settings with the launcher collection,
+// the file locator, the run-mode provider's class, the launcher component's
+// class and its ProgID, and the data objects the events carry. One call log
+// sees every call the add-in makes on them.
+//
+// The host program, the event and fault tests, the fuzzer and the soak run
+// all build their host here; each drives its own add-in object against it.
+#ifndef VELMORA_HOST_SCENARIO_HOST_H
+#define VELMORA_HOST_SCENARIO_HOST_H
 
 #include <windows.h>
 
@@ -21,8 +25,8 @@
 #include "host/object_rack.h"
 #include "host/options_node.h"
 #include "host/run_mode_provider.h"
+#include "host/scenario.h"
 #include "host/test_settings.h"
-#include "velmora-host/scenario.h"
 
 // The launcher's ProgID mapped to the stand-in's class while this lives,
 // unless the machine maps it there already. The mapping goes to the
@@ -46,41 +50,88 @@ class CLauncherProgId {
 
 class CScenarioHost {
  public:
-  // hostDir replaces "${HOST_DIR}" in the scenario's paths.
-  CScenarioHost(const Scenario& scenario, const std::string& hostDir);
+  // The host is built from the scenario, which it does not keep. hostDir,
+  // when given, replaces "${HOST_DIR}" in the locator's paths and
+  // the application list's texts.
+  explicit CScenarioHost(const velmora_scenario::Scenario& scenario, const std::string& hostDir = std::string());
   ~CScenarioHost();
   CScenarioHost(const CScenarioHost&) = delete;
   CScenarioHost& operator=(const CScenarioHost&) = delete;
 
-  // Registers the classes the add-in creates; false and *error when one
-  // cannot be.
+  // Registers the classes the add-in creates, as the scenario says; false
+  // and *error when one cannot be.
   bool Start(std::string* error);
+  // Revokes them (the destructor does too).
+  void Stop();
 
-  IObjectRack* Rack() const { return m_rack; }
-  CHostOptionsNode& Tree() const { return *m_root; }
   const std::shared_ptr<CHostCallLog>& Log() const { return m_log; }
+  IObjectRack* Rack() const { return m_rack; }
+  // The second rack, empty, that a host may hand over instead.
+  IObjectRack* OtherRack() const { return m_otherRack; }
+  CHostObjectRack& HostRack() const { return *m_rack; }
+  CHostOptionsNode& Tree() const { return *m_root; }
+  // The node at a path below the root ("": the root); null when absent.
+  ATL::CComPtr<CHostOptionsNode> Node(LPCOLESTR path) const;
+  CHostAddInManager& Manager() const { return *m_manager; }
+  CHostTestSettings& Settings() const { return *m_settings; }
+  CHostLaunchers& Launchers() const { return *m_launchers; }
+  CHostFileLocator& Locator() const { return *m_locator; }
+  CHostDataObj& Data() const { return *m_data; }
+  CHostRunModeClass& RunMode() { return m_runMode; }
+  CHostLauncherClass& LauncherClass() { return m_launcherClass; }
   // The names registered with the launcher collection, in order.
   std::vector<std::string> LauncherNames() const;
 
-  // The data object an event carries, after the event's settings were
-  // applied: the scenario's one data object, or for an event with
-  // component files, one of its own holding only those.
-  [[nodiscard]] HRESULT DataFor(const ScenarioEvent& event, ATL::CComPtr<IDataObj>& data);
+  // A change the host makes between events: ChangeItem, RemoveItem,
+  // AddFailure, ClearFailures or SetRows (the other kinds are the player's,
+  // and E_INVALIDARG here).
+  [[nodiscard]] HRESULT Apply(const velmora_scenario::Step& step);
+  void ApplyTreeOp(const velmora_scenario::TreeOp& op);
+  void ApplyItem(const velmora_scenario::Item& item);
+  void ApplyFailure(const velmora_scenario::Failure& failure);
+  // A fresh launcher collection in place of the old one, as a host that
+  // reloads its settings hands out; the old one goes with its launchers.
+  void RenewLaunchers();
+  // The reference counts of the host's long-lived objects (rack, data
+  // object, AddIn Manager, test settings, file locator, option nodes).
+  std::vector<ULONG> RefCounts() const;
+
+  // The data object an event step carries (null for kNoData); a
+  // component's is made afresh.
+  [[nodiscard]] HRESULT DataFor(const velmora_scenario::Step& step, ATL::CComPtr<IDataObj>& data);
+
+  // A VARIANT of a scenario's value; the objects a value may hold are
+  // outside the host's graph, so that a value never closes a cycle of
+  // references.
+  ATL::CComVariant BuildValue(const velmora_scenario::Value& value) const;
 
  private:
-  [[nodiscard]] HRESULT Apply(CHostDataObj& data, const ScenarioSettings& settings);
-  std::string Expand(const std::string& text) const;
+  void BuildTree(const velmora_scenario::Scenario& scenario);
+  [[nodiscard]] HRESULT BuildLists(CHostDataObj& data, const std::vector<velmora_scenario::AppRow>& rows,
+                                   velmora_scenario::ListShape shape) const;
+  CHostCallRecorder* FailingObject(uint32_t index) const;
+  WideString Expand(const WideString& text) const;
 
-  const Scenario& m_scenario;
-  std::string m_hostDir;
+  // What Start registers.
+  bool m_registerRunMode;
+  bool m_registerLauncher;
+  bool m_mapLauncherProgId;
+  WideString m_hostDir;
   std::shared_ptr<CHostCallLog> m_log = CHostCallLog::Create();
+  // Objects that values may hold; nothing refers back to the host from them.
+  ATL::CComPtr<CHostOptionsNode> m_otherNode;
+  ATL::CComPtr<CHostDataObj> m_otherData;
   ATL::CComPtr<CHostOptionsNode> m_root;
   ATL::CComPtr<CHostObjectRack> m_rack;
+  ATL::CComPtr<CHostObjectRack> m_otherRack;
   ATL::CComPtr<CHostAddInManager> m_manager;
+  ATL::CComPtr<CHostAddInDescriptor> m_firstAddIn;
   ATL::CComPtr<CHostTestSettings> m_settings;
   ATL::CComPtr<CHostLaunchers> m_launchers;
   ATL::CComPtr<CHostFileLocator> m_locator;
   ATL::CComPtr<CHostDataObj> m_data;
+  ATL::CComPtr<CHostDataObj> m_emptyData;
+  HRESULT m_filled = S_OK;  // how building the data object's lists went
   CHostRunModeClass m_runMode;
   CHostLauncherClass m_launcherClass;
   CLauncherProgId m_launcherProgId;
@@ -89,4 +140,4 @@ class CScenarioHost {
 // UTF-8 to UTF-16.
 WideString Utf16(const std::string& text);
 
-#endif  // VELMORA_TOOLS_HOST_SCENARIO_HOST_H
+#endif  // VELMORA_HOST_SCENARIO_HOST_H

@@ -37,33 +37,18 @@ const std::string& HostProcessName() {
   return name;
 }
 
-ScopeHostTest::ScopeHostTest() {
-  root = CHostOptionsNode::CreateRoot(OLESTR("TestOptions"), log);
-  hooks = root->AddChild(OLESTR("Hooks"));
-  always = root->AddChildPath(OLESTR("HooksMgr/DllInjector/ALWAYS"));
-  root->PutValue(OLESTR("SupportAutomation"), HostI4(1));
-  // The switches the host keeps, as it ships them: hooks on for the chosen
-  // processes only.
-  CComPtr<CHostOptionsNode> all = hooks->AddChild(OLESTR("all"));
-  all->PutValue(OLESTR("bbHook"), HostI4(1));
-  all->PutValue(OLESTR("GetMessageHook"), HostI4(0));
-  all->PutValue(OLESTR("WndProcHook"), HostI4(0));
-  always->AddChild(OLESTR("DEFAULT"))->PutValue(OLESTR("Enabled"), HostI4(0));
-  rack = CHostObjectRack::Create(log);
-  rack->PutObject(OLESTR("TestOptions"), root);
-  manager = CHostAddInManager::Create(log);
-  rack->PutObject(OLESTR("AddIn Manager"), static_cast<IAddInManager*>(manager));
-  settings = CHostTestSettings::Create(log);
-  launchers = CHostLaunchers::Create(log);
-  settings->PutItem(OLESTR("Launchers"), static_cast<ILaunchers*>(launchers));
-  rack->PutObject(OLESTR("RackTestSettingsAutoObj"), static_cast<ITestSettingsAuto*>(settings));
-  data = CHostDataObj::Create(log);
-  runMode = std::make_unique<CHostRunModeClass>(log);
-  launcherClass = std::make_unique<CHostLauncherClass>(log);
+velmora_scenario::Scenario ScopeHostTest::ScopeScenario() {
+  velmora_scenario::Scenario scenario;
+  scenario.rack[velmora_scenario::kRackFileLocator] = static_cast<uint32_t>(velmora_scenario::RackAnswer::Absent);
+  scenario.launcherClassRegistered = false;
+  return scenario;
 }
 
+ScopeHostTest::ScopeHostTest(const velmora_scenario::Scenario& scenario) : host(scenario) {}
+
 void ScopeHostTest::SetUp() {
-  ASSERT_HR(S_OK, runMode->Register());
+  std::string error;
+  ASSERT_TRUE(host.Start(&error)) << error;
   CComObject<CVelmoraObj>* object = nullptr;
   ASSERT_HR(S_OK, CComObject<CVelmoraObj>::CreateInstance(&object));
   addin = object;
@@ -78,8 +63,7 @@ void ScopeHostTest::TearDown() {
   startup.Release();
   addin.Release();
   launcherProgId.reset();
-  launcherClass->Revoke();
-  runMode->Revoke();
+  host.Stop();
 }
 
 void ScopeHostTest::SetRunOptions(LONG runOpt, LONG ownChildren, LONG explorer, LONG listed) {

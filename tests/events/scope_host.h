@@ -1,9 +1,10 @@
-// The host an add-in object meets in these tests: the option tree behind a
-// rack, the AddIn Manager, the run-mode provider's class, the test settings
-// with their launcher collection, the launcher component's class and its
-// ProgID, and the data object of the events. One log sees every call, in
-// order. Each piece can be left out or made to fail before the test drives
-// the add-in object; when the test ends every host object is gone again.
+// The host an add-in object meets in these tests (the substitute host,
+// host/scenario_host.h): the option tree behind a rack, the AddIn Manager,
+// the run-mode provider's class, the test settings with their launcher
+// collection, the launcher component's class and its ProgID, and the data
+// object of the events. One log sees every call, in order. Each piece can
+// be left out or made to fail before the test drives the add-in object; when
+// the test ends every host object is gone again.
 #ifndef VELMORA_TESTS_EVENTS_SCOPE_HOST_H
 #define VELMORA_TESTS_EVENTS_SCOPE_HOST_H
 
@@ -24,6 +25,7 @@
 #include "host/object_rack.h"
 #include "host/options_node.h"
 #include "host/run_mode_provider.h"
+#include "host/scenario_host.h"
 #include "host/test_settings.h"
 #include "host/variants.h"
 #include "tests/host/live_objects.h"
@@ -38,7 +40,12 @@ const std::string& HostProcessName();
 // are public.
 class ScopeHostTest : public HostObjectsTest {
  public:
-  ScopeHostTest();
+  // The host as these tests start from: the tree as the host ships it, no
+  // file locator in the rack, the launcher's class registered only by
+  // RegisterLauncherClass.
+  static velmora_scenario::Scenario ScopeScenario();
+
+  explicit ScopeHostTest(const velmora_scenario::Scenario& scenario = ScopeScenario());
   void SetUp() override;
   void TearDown() override;
 
@@ -69,17 +76,19 @@ class ScopeHostTest : public HostObjectsTest {
   // The names of the processes now hooked (bbHook 1), in tree order.
   std::vector<std::string> Hooked() const;
 
-  std::shared_ptr<CHostCallLog> log = CHostCallLog::Create();
-  CComPtr<CHostOptionsNode> root;
-  CComPtr<CHostOptionsNode> hooks;
-  CComPtr<CHostOptionsNode> always;
-  CComPtr<CHostObjectRack> rack;
-  CComPtr<CHostAddInManager> manager;
-  CComPtr<CHostTestSettings> settings;
-  CComPtr<CHostLaunchers> launchers;
-  CComPtr<CHostDataObj> data;
-  std::unique_ptr<CHostRunModeClass> runMode;
-  std::unique_ptr<CHostLauncherClass> launcherClass;
+  CScenarioHost host;
+  // The host's pieces by name, for the tests' tables.
+  std::shared_ptr<CHostCallLog> log = host.Log();
+  CComPtr<CHostOptionsNode> root = &host.Tree();
+  CComPtr<CHostOptionsNode> hooks = host.Node(OLESTR("Hooks"));
+  CComPtr<CHostOptionsNode> always = host.Node(OLESTR("HooksMgr/DllInjector/ALWAYS"));
+  CComPtr<CHostObjectRack> rack = &host.HostRack();
+  CComPtr<CHostAddInManager> manager = &host.Manager();
+  CComPtr<CHostTestSettings> settings = &host.Settings();
+  CComPtr<CHostLaunchers> launchers = &host.Launchers();
+  CComPtr<CHostDataObj> data = &host.Data();
+  CHostRunModeClass* const runMode = &host.RunMode();
+  CHostLauncherClass* const launcherClass = &host.LauncherClass();
   std::unique_ptr<velmora_test::TestProgId> launcherProgId;
   // Released first, while every host object still stands.
   CComPtr<CComObject<CVelmoraObj>> addin;

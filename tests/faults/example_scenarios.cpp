@@ -12,8 +12,8 @@
 #include "tests/platform/support/target_session.h"
 #include "tests/support/hresult.h"
 #include "velmora-host/run_event.h"
+#include "host/scenario_host.h"
 #include "velmora-host/scenario.h"
-#include "velmora-host/scenario_host.h"
 
 namespace velmora_faults {
 namespace {
@@ -39,16 +39,26 @@ EventContext ContextOf(RunEvent event) {
 // An example's target lingers so that a person can watch it; played
 // hundreds of times over, it would keep hundreds of processes alive. The
 // harness lets each one end at once.
-void EndLingering(ScenarioSettings& settings) {
-  if (!settings.applications) return;
+void EndLingering(std::vector<velmora_scenario::AppRow>& rows) {
   static const std::regex linger("--linger [0-9]+");
-  for (ScenarioAppRow& row : *settings.applications) row.application = std::regex_replace(row.application, linger, "");
+  for (velmora_scenario::AppRow& row : rows) row.app = Utf16(std::regex_replace(HostUtf8(row.app), linger, ""));
+}
+
+// The places of the scenario's events among its steps.
+std::vector<size_t> EventSteps(const velmora_scenario::Scenario& scenario) {
+  std::vector<size_t> events;
+  for (size_t i = 0; i < scenario.steps.size(); ++i) {
+    if (scenario.steps[i].kind == velmora_scenario::StepKind::Event) events.push_back(i);
+  }
+  return events;
 }
 
 class ExampleStage : public ScenarioStage {
  public:
-  explicit ExampleStage(std::shared_ptr<const Scenario> scenario)
-      : m_scenario(std::move(scenario)), m_host(*m_scenario, HostUtf8(velmora_test::TargetProgramFolder())) {}
+  explicit ExampleStage(std::shared_ptr<const velmora_scenario::Scenario> scenario)
+      : m_scenario(std::move(scenario)),
+        m_events(EventSteps(*m_scenario)),
+        m_host(*m_scenario, HostUtf8(velmora_test::TargetProgramFolder())) {}
 
   void Start() override {
     std::string error;
@@ -74,24 +84,29 @@ class ExampleStage : public ScenarioStage {
   HRESULT SettlingUpdate() override { return Settle(RunEvent::UpdateDataObject); }
   HRESULT SettlingLaunchPass() override { return Settle(RunEvent::StartIteration); }
 
-  void Prepare(size_t step) {
-    if (step > 0) AwaitLaunchedExits();
+  // The event's settings (the host's changes since the event before it),
+  // then its data object.
+  void Prepare(size_t event) {
+    if (event > 0) AwaitLaunchedExits();
+    for (size_t i = event > 0 ? m_events[event - 1] + 1 : 0; i < m_events[event]; ++i) {
+      EXPECT_HR(S_OK, m_host.Apply(m_scenario->steps[i]));
+    }
     m_data.Release();
-    EXPECT_HR(S_OK, m_host.DataFor(m_scenario->events[step], m_data));
+    EXPECT_HR(S_OK, m_host.DataFor(m_scenario->steps[m_events[event]], m_data));
   }
-  HRESULT Play(size_t step) {
+  HRESULT Play(size_t event) {
     CComPtr<IUnknown> unknown;
     const HRESULT hr = m_addin.QueryInterface(unknown.Receive());
     if (FAILED(hr)) return hr;
-    return DeliverRunEvent(unknown, m_scenario->events[step].event, m_data);
+    return DeliverRunEvent(unknown, *RunEventNamed(m_scenario->steps[m_events[event]].event), m_data);
   }
 
  private:
   // An event with no settings of its own: the data object as the
   // scenario's last event left it.
   HRESULT Settle(RunEvent event) {
-    ScenarioEvent settling;
-    settling.event = event;
+    velmora_scenario::Step settling;
+    settling.event = RunEventName(event);
     m_data.Release();
     const HRESULT hr = m_host.DataFor(settling, m_data);
     if (FAILED(hr)) return hr;
@@ -101,7 +116,8 @@ class ExampleStage : public ScenarioStage {
     return DeliverRunEvent(unknown, event, m_data);
   }
 
-  std::shared_ptr<const Scenario> m_scenario;
+  std::shared_ptr<const velmora_scenario::Scenario> m_scenario;
+  std::vector<size_t> m_events;
   CScenarioHost m_host;
   CComPtr<CComObject<CVelmoraObj>> m_addin;
   CComPtr<IDataObj> m_data;
@@ -119,22 +135,25 @@ std::vector<FaultScenario> ExampleScenarios() {
 
   std::vector<FaultScenario> scenarios;
   for (const std::string& file : files) {
-    auto scenario = std::make_shared<Scenario>();
+    ScenarioDocument document;
     std::string message;
-    if (!LoadScenario(std::string(VELMORA_EXAMPLES_DIR) + "/" + file, scenario.get(), &message)) {
+    if (!LoadScenario(std::string(VELMORA_EXAMPLES_DIR) + "/" + file, &document, &message)) {
       // The host program's own tests name a broken example; here it is
       // only left out.
       continue;
     }
-    EndLingering(scenario->settings);
-    for (ScenarioEvent& event : scenario->events) EndLingering(event.settings);
+    auto scenario = std::make_shared<velmora_scenario::Scenario>(std::move(document.scenario));
+    EndLingering(scenario->rows);
+    for (velmora_scenario::Step& step : scenario->steps) EndLingering(step.rows);
 
     FaultScenario fault;
     fault.name = "example " + file;
-    std::shared_ptr<const Scenario> shared = scenario;
+    std::shared_ptr<const velmora_scenario::Scenario> shared = scenario;
     fault.stage = [shared]() -> std::unique_ptr<ScenarioStage> { return std::make_unique<ExampleStage>(shared); };
-    for (size_t i = 0; i < scenario->events.size(); ++i) {
-      fault.steps.push_back({RunEventName(scenario->events[i].event), ContextOf(scenario->events[i].event),
+    const std::vector<size_t> events = EventSteps(*scenario);
+    for (size_t i = 0; i < events.size(); ++i) {
+      const RunEvent event = *RunEventNamed(scenario->steps[events[i]].event);
+      fault.steps.push_back({RunEventName(event), ContextOf(event),
                              [i](ScenarioStage& stage) { return static_cast<ExampleStage&>(stage).Play(i); },
                              [i](ScenarioStage& stage) { static_cast<ExampleStage&>(stage).Prepare(i); }});
     }

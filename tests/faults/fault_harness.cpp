@@ -22,7 +22,7 @@
 #include "tests/platform/support/target_session.h"
 #include "tests/support/handle_leak_check.h"
 #include "tests/support/hresult.h"
-#include "velmora-host/scenario_host.h"
+#include "host/scenario_host.h"
 
 namespace velmora_faults {
 namespace {
@@ -258,10 +258,13 @@ void Settle(ScenarioStage& stage, RunOutcome& outcome) {
 
 }  // namespace
 
-FaultHost::FaultHost() {
-  locator = CHostFileLocator::Create(log);
-  rack->PutObject(OLESTR("RACK_FILE_LOCATOR"), static_cast<IFileLocator*>(locator));
+velmora_scenario::Scenario FaultHost::HostScenario() {
+  velmora_scenario::Scenario scenario = ScopeScenario();
+  scenario.rack[velmora_scenario::kRackFileLocator] = static_cast<uint32_t>(velmora_scenario::RackAnswer::Right);
+  return scenario;
 }
+
+FaultHost::FaultHost() : ScopeHostTest(HostScenario()) {}
 
 void FaultHost::Stop() {
   if (keepLaunchedRunning) {

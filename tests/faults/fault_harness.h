@@ -73,6 +73,7 @@ class ScenarioStage {
 // file locator in the rack and the data objects of business components.
 class FaultHost : public ScopeHostTest, public ScenarioStage {
  public:
+  static velmora_scenario::Scenario HostScenario();
   FaultHost();
   void TestBody() override {}
 
@@ -92,7 +93,7 @@ class FaultHost : public ScopeHostTest, public ScenarioStage {
   // `file`, DESC_LIST 1.
   void MakeComponent(const OLECHAR* file);
 
-  CComPtr<CHostFileLocator> locator;
+  CComPtr<CHostFileLocator> locator = &host.Locator();
   CComPtr<CHostDataObj> component;
   // Set by a scenario whose launched processes keep running (targets that
   // linger): Stop ends those in the launched table.

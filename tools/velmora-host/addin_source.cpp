@@ -5,7 +5,7 @@
 #ifdef _WIN32
 #include <velmora.h>
 
-#include "velmora-host/scenario_host.h"
+#include "host/scenario_host.h"
 #else
 #include <atlcom.h>
 

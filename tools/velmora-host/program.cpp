@@ -12,12 +12,12 @@
 #include "velmora-host/addin_source.h"
 #include "velmora-host/debug_trace.h"
 #include "host/host_text.h"
+#include "host/scenario_host.h"
 #include "velmora-host/hresult_text.h"
 #include "velmora-host/process_watch.h"
 #include "velmora-host/report.h"
 #include "velmora-host/run_event.h"
 #include "velmora-host/scenario.h"
-#include "velmora-host/scenario_host.h"
 
 namespace {
 
@@ -83,13 +83,14 @@ int RunHostProgram(const std::vector<std::string>& args, std::ostream& out, std:
     err << "velmora-host: " << error << "\n" << kUsage;
     return kExitBadScenario;
   }
-  Scenario scenario;
-  if (!LoadScenario(options.scenario, &scenario, &error)) {
+  ScenarioDocument document;
+  if (!LoadScenario(options.scenario, &document, &error)) {
     err << "velmora-host: " << error << "\nnothing played.\n";
     return kExitBadScenario;
   }
 
   // The host's side outlives the add-in, which releases host objects as it goes.
+  const velmora_scenario::Scenario& scenario = document.scenario;
   CScenarioHost host(scenario, ProgramFolder());
   if (!host.Start(&error)) {
     err << "velmora-host: the host's side: " << error << "\nnothing played.\n";
@@ -133,15 +134,21 @@ int RunHostProgram(const std::vector<std::string>& args, std::ostream& out, std:
     const HRESULT hr = ATL::QueryTo(addin.Object(), rackClient);
     return FAILED(hr) ? hr : rackClient->SetRack(host.Rack());
   });
-  for (const ScenarioEvent& event : scenario.events) {
+  for (size_t i = 0; i < scenario.steps.size(); ++i) {
+    const velmora_scenario::Step& step = scenario.steps[i];
     ATL::CComPtr<IDataObj> data;
-    const HRESULT hr = host.DataFor(event, data);
+    const HRESULT hr = step.kind == velmora_scenario::StepKind::Event ? host.DataFor(step, data) : host.Apply(step);
     if (FAILED(hr)) {
-      err << "velmora-host: cannot build the data object of " << RunEventName(event.event) << ": "
+      // A change before an event is that event's settings.
+      size_t event = i;
+      while (scenario.steps[event].kind != velmora_scenario::StepKind::Event) ++event;
+      err << "velmora-host: cannot build the data object of " << scenario.steps[event].event << ": "
           << HresultWithName(hr) << "\n";
       return kExitCannotLoad;
     }
-    play(RunEventName(event.event), [&] { return DeliverRunEvent(addin.Object(), event.event, data); });
+    if (step.kind != velmora_scenario::StepKind::Event) continue;
+    const RunEvent event = *RunEventNamed(step.event);  // the reader took known names only
+    play(step.event, [&] { return DeliverRunEvent(addin.Object(), event, data); });
   }
   // The host withdraws its rack when it shuts down; the add-in writes
   // nothing then, and there is nothing to report if it refuses.
@@ -150,7 +157,7 @@ int RunHostProgram(const std::vector<std::string>& args, std::ostream& out, std:
   report.tree = TreeJson(host.Tree());
   for (const WatchedProcess& process : watch.Seen()) report.launched.push_back({process, watch.IsRunning(process.pid)});
   report.launchers = host.LauncherNames();
-  if (scenario.expect) report.differences = CheckExpect(*scenario.expect, host.Tree(), report.launched, report.launchers);
+  if (document.expect) report.differences = CheckExpect(*document.expect, host.Tree(), report.launched, report.launchers);
   if (options.endLaunched) {
     for (const WatchedProcess& process : watch.Seen()) watch.End(process.pid);
   }

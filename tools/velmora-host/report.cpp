@@ -4,7 +4,7 @@
 
 #include "host/host_text.h"
 #include "velmora-host/hresult_text.h"
-#include "velmora-host/scenario_host.h"
+#include "host/scenario_host.h"
 
 namespace {
 

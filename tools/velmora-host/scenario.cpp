@@ -4,6 +4,8 @@
 #include <set>
 #include <sstream>
 
+#include "host/scenario_host.h"
+
 namespace {
 
 // A problem at one place of the document; thrown while reading, caught once.
@@ -98,10 +100,26 @@ void CheckTree(const Json& node, const std::string& place) {
 
 const char* const kOptionKeys[] = {"RUN_OPT", "OV_DSC_OPT", "EXPL_DSC_OPT", "SPECAPP_DSC_OPT"};
 
-ScenarioSettings ReadSettings(const Json& value, const std::string& place) {
+using velmora_scenario::AppRow;
+using velmora_scenario::I4Value;
+using velmora_scenario::Item;
+using velmora_scenario::Step;
+using velmora_scenario::StepKind;
+using velmora_scenario::Value;
+
+// What an event changes in the data object before it is played: options
+// (none: the item is removed) and, when given, the whole application list.
+struct Settings {
+  std::vector<std::pair<std::string, std::optional<LONG>>> options;
+  std::optional<std::vector<AppRow>> applications;
+};
+
+Item OptionItem(const std::string& name, LONG value) { return Item{Utf16(name), I4Value(value)}; }
+
+Settings ReadSettings(const Json& value, const std::string& place) {
   std::set<std::string> known(std::begin(kOptionKeys), std::end(kOptionKeys));
   known.insert("applications");
-  ScenarioSettings settings;
+  Settings settings;
   for (const auto& item : Object(value, place, known).items()) {
     const std::string at = Member(place, item.key());
     if (item.key() != "applications") {
@@ -110,18 +128,18 @@ ScenarioSettings ReadSettings(const Json& value, const std::string& place) {
       settings.options.emplace_back(item.key(), option);
       continue;
     }
-    std::vector<ScenarioAppRow> rows;
+    std::vector<AppRow> rows;
     for (size_t i = 0; i < List(item.value(), at).size(); ++i) {
       const std::string rowAt = Index(at, i);
       const Json& row = Object(item.value()[i], rowAt,
                                {"application", "file", "folder", "arguments", "launch", "children"});
-      ScenarioAppRow app;
-      if (row.contains("application")) app.application = Text(row["application"], Member(rowAt, "application"));
-      if (row.contains("file")) app.file = Text(row["file"], Member(rowAt, "file"));
-      if (row.contains("folder")) app.folder = Text(row["folder"], Member(rowAt, "folder"));
-      if (row.contains("arguments")) app.arguments = Text(row["arguments"], Member(rowAt, "arguments"));
-      if (row.contains("launch")) app.launch = Flag(row["launch"], Member(rowAt, "launch"));
-      if (row.contains("children")) app.children = Flag(row["children"], Member(rowAt, "children"));
+      AppRow app;
+      if (row.contains("application")) app.app = Utf16(Text(row["application"], Member(rowAt, "application")));
+      if (row.contains("file")) app.file = Utf16(Text(row["file"], Member(rowAt, "file")));
+      if (row.contains("folder")) app.dir = Utf16(Text(row["folder"], Member(rowAt, "folder")));
+      if (row.contains("arguments")) app.args = Utf16(Text(row["arguments"], Member(rowAt, "arguments")));
+      if (row.contains("launch")) app.launch = I4Value(Flag(row["launch"], Member(rowAt, "launch")) ? 1 : 0);
+      if (row.contains("children")) app.children = I4Value(Flag(row["children"], Member(rowAt, "children")) ? 1 : 0);
       rows.push_back(app);
     }
     settings.applications = rows;
@@ -129,36 +147,59 @@ ScenarioSettings ReadSettings(const Json& value, const std::string& place) {
   return settings;
 }
 
-ScenarioEvent ReadEvent(const Json& value, const std::string& place) {
-  ScenarioEvent event;
+// An event and the host's changes before it, appended to steps.
+void ReadEvent(const Json& value, const std::string& place, std::vector<Step>* steps) {
+  Step event;
+  Settings settings;
   const Json* name = &value;
   std::string nameAt = place;
+  bool component = false;
   if (!value.is_string()) {
     const Json& object = Object(value, place, {"event", "settings", "components"});
     if (!object.contains("event")) Fail(place, "an event needs \"event\": its name");
     name = &object["event"];
     nameAt = Member(place, "event");
-    if (object.contains("settings")) event.settings = ReadSettings(object["settings"], Member(place, "settings"));
+    if (object.contains("settings")) settings = ReadSettings(object["settings"], Member(place, "settings"));
     if (object.contains("components")) {
       const std::string at = Member(place, "components");
-      std::vector<ScenarioComponentFile> files;
+      component = true;
       for (size_t i = 0; i < List(object["components"], at).size(); ++i) {
         const std::string fileAt = Index(at, i);
         const Json& file = Object(object["components"][i], fileAt, {"file", "children"});
         if (!file.contains("file")) Fail(fileAt, "a component file needs \"file\"");
-        ScenarioComponentFile component;
-        component.file = Text(file["file"], Member(fileAt, "file"));
-        if (file.contains("children")) component.children = Flag(file["children"], Member(fileAt, "children"));
-        files.push_back(component);
+        AppRow row;
+        row.file = Utf16(Text(file["file"], Member(fileAt, "file")));
+        if (file.contains("children")) row.children = I4Value(Flag(file["children"], Member(fileAt, "children")) ? 1 : 0);
+        event.rows.push_back(row);
       }
-      event.components = files;
     }
   }
   const std::string text = Text(*name, nameAt);
   const std::optional<RunEvent> known = RunEventNamed(text);
   if (!known) Fail(nameAt, "unknown event \"" + text + "\" (known: " + RunEventNames() + ")");
-  event.event = *known;
-  return event;
+  event.event = RunEventName(*known);
+  if (component) {
+    // A component's data object holds its options and its files only.
+    event.data = velmora_scenario::kComponentData;
+    for (const auto& option : settings.options) {
+      if (option.second) event.items.push_back(OptionItem(option.first, *option.second));
+    }
+    steps->push_back(event);
+    return;
+  }
+  for (const auto& option : settings.options) {
+    Step change;
+    change.kind = option.second ? StepKind::ChangeItem : StepKind::RemoveItem;
+    change.item = OptionItem(option.first, option.second.value_or(0));
+    steps->push_back(change);
+  }
+  if (settings.applications) {
+    Step rows;
+    rows.kind = StepKind::SetRows;
+    rows.rows = *settings.applications;
+    steps->push_back(rows);
+  }
+  steps->push_back(event);
 }
 
 ScenarioExpect ReadExpect(const Json& value, const std::string& place) {
@@ -183,38 +224,97 @@ ScenarioExpect ReadExpect(const Json& value, const std::string& place) {
   return expect;
 }
 
-Scenario ReadScenario(const Json& document) {
+// A value the tree holds (CheckTreeValue checked its type).
+Value TreeValue(const Json& value) {
+  if (value.is_boolean()) {
+    Value flag;
+    flag.kind = static_cast<uint32_t>(velmora_scenario::ValueKind::Bool);
+    flag.number = value.get<bool>() ? VARIANT_TRUE : VARIANT_FALSE;
+    return flag;
+  }
+  if (value.is_string()) return velmora_scenario::TextValue(Utf16(value.get<std::string>()));
+  return I4Value(value.get<long long>());
+}
+
+// The nodes and values of a tree given in the file, below the node at path.
+void TreeOps(const Json& node, const WideString& path, std::vector<velmora_scenario::TreeOp>* ops) {
+  for (const auto& item : node.items()) {
+    velmora_scenario::TreeOp op;
+    op.node = path;
+    op.name = Utf16(item.key());
+    if (item.value().is_object()) {
+      op.kind = static_cast<uint32_t>(velmora_scenario::TreeOpKind::AddChild);
+      ops->push_back(op);
+      TreeOps(item.value(), path.empty() ? op.name : path + OLESTR("/") + op.name, ops);
+      continue;
+    }
+    op.kind = static_cast<uint32_t>(velmora_scenario::TreeOpKind::PutValue);
+    op.value = TreeValue(item.value());
+    ops->push_back(op);
+  }
+}
+
+ScenarioDocument ReadScenario(const Json& document) {
   const Json& top = Object(document, "", {"description", "host", "settings", "events", "expect"});
-  Scenario scenario;
-  scenario.tree = DefaultScenarioTree();
+  ScenarioDocument file;
+  velmora_scenario::Scenario& scenario = file.scenario;
+  // The launcher's ProgID is mapped for the play, and removed after.
+  scenario.launcherProgId = true;
   if (top.contains("description")) scenario.description = Text(top["description"], "description");
   if (top.contains("host")) {
     const Json& host =
         Object(top["host"], "host", {"tree", "addins", "run_mode", "locator", "support_automation", "launcher"});
     if (host.contains("tree")) {
       CheckTree(host["tree"], "host.tree");
-      scenario.tree = host["tree"];
+      scenario.bareTree = true;
+      TreeOps(host["tree"], WideString(), &scenario.tree);
     }
-    if (host.contains("addins")) scenario.addins = Texts(host["addins"], "host.addins");
+    if (host.contains("addins")) {
+      for (const std::string& name : Texts(host["addins"], "host.addins")) {
+        velmora_scenario::AddIn addIn;
+        addIn.name = Utf16(name);
+        scenario.addIns.push_back(addIn);
+      }
+    }
     if (host.contains("run_mode")) scenario.runMode = Integer(host["run_mode"], "host.run_mode");
     if (host.contains("locator")) {
       if (!host["locator"].is_object()) WrongType("host.locator", "an object", host["locator"]);
       for (const auto& item : host["locator"].items()) {
-        scenario.locator.emplace_back(item.key(), Text(item.value(), Member("host.locator", item.key())));
+        scenario.locator.push_back(
+            {Utf16(item.key()), Utf16(Text(item.value(), Member("host.locator", item.key())))});
       }
     }
     if (host.contains("support_automation")) {
-      scenario.tree["SupportAutomation"] = Flag(host["support_automation"], "host.support_automation") ? 1 : 0;
+      velmora_scenario::TreeOp op;
+      op.kind = static_cast<uint32_t>(velmora_scenario::TreeOpKind::PutValue);
+      op.name = OLESTR("SupportAutomation");
+      op.value = I4Value(Flag(host["support_automation"], "host.support_automation") ? 1 : 0);
+      scenario.tree.push_back(op);
     }
-    if (host.contains("launcher")) scenario.launcher = Flag(host["launcher"], "host.launcher");
+    if (host.contains("launcher")) scenario.launcherClassRegistered = Flag(host["launcher"], "host.launcher");
   }
-  if (top.contains("settings")) scenario.settings = ReadSettings(top["settings"], "settings");
+  if (top.contains("settings")) {
+    const Settings settings = ReadSettings(top["settings"], "settings");
+    for (const auto& option : settings.options) {
+      // Removing an item from the fresh data object changes nothing.
+      if (option.second) scenario.items.push_back(OptionItem(option.first, *option.second));
+    }
+    if (settings.applications) {
+      scenario.rows = *settings.applications;
+      if (scenario.rows.empty()) {
+        // Empty lists are lists still: the host holds them.
+        Step rows;
+        rows.kind = StepKind::SetRows;
+        scenario.steps.push_back(rows);
+      }
+    }
+  }
   if (!top.contains("events")) Fail("events", "missing: a scenario plays at least one event");
   for (size_t i = 0; i < List(top["events"], "events").size(); ++i) {
-    scenario.events.push_back(ReadEvent(top["events"][i], Index("events", i)));
+    ReadEvent(top["events"][i], Index("events", i), &scenario.steps);
   }
-  if (top.contains("expect")) scenario.expect = ReadExpect(top["expect"], "expect");
-  return scenario;
+  if (top.contains("expect")) file.expect = ReadExpect(top["expect"], "expect");
+  return file;
 }
 
 // Line and column (both from 1) of a byte offset.
@@ -233,15 +333,8 @@ std::pair<size_t, size_t> LineAndColumn(const std::string& text, size_t offset) 
 
 }  // namespace
 
-Json DefaultScenarioTree() {
-  return Json::parse(R"({
-    "SupportAutomation": 1,
-    "Hooks": {"all": {"bbHook": 1, "GetMessageHook": 0, "WndProcHook": 0}},
-    "HooksMgr": {"DllInjector": {"ALWAYS": {"DEFAULT": {"Enabled": 0}}}}
-  })");
-}
-
-bool ParseScenario(const std::string& text, const std::string& source, Scenario* scenario, std::string* error) {
+bool ParseScenario(const std::string& text, const std::string& source, ScenarioDocument* scenario,
+                   std::string* error) {
   Json document;
   try {
     document = Json::parse(text);
@@ -263,7 +356,7 @@ bool ParseScenario(const std::string& text, const std::string& source, Scenario*
   return true;
 }
 
-bool LoadScenario(const std::string& path, Scenario* scenario, std::string* error) {
+bool LoadScenario(const std::string& path, ScenarioDocument* scenario, std::string* error) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     *error = path + ": cannot read the scenario file (missing, or not readable)";
@@ -272,13 +365,4 @@ bool LoadScenario(const std::string& path, Scenario* scenario, std::string* erro
   std::ostringstream text;
   text << file.rdbuf();
   return ParseScenario(text.str(), path, scenario, error);
-}
-
-std::string ExpandHostDir(const std::string& text, const std::string& folder) {
-  static const std::string kToken = "${HOST_DIR}";
-  std::string out = text;
-  for (size_t at = out.find(kToken); at != std::string::npos; at = out.find(kToken, at + folder.size())) {
-    out.replace(at, kToken.size(), folder);
-  }
-  return out;
 }
