@@ -300,10 +300,6 @@ CScenarioHost::CScenarioHost(const Scenario& scenario, const std::string& hostDi
 CScenarioHost::~CScenarioHost() { Stop(); }
 
 bool CScenarioHost::Start(std::string* error) {
-  if (FAILED(m_filled)) {
-    *error = "cannot fill the data object: " + HostHresultText(m_filled);
-    return false;
-  }
   HRESULT hr = S_OK;
   if (m_registerRunMode) {
     hr = m_runMode.Register();
@@ -312,18 +308,25 @@ bool CScenarioHost::Start(std::string* error) {
       return false;
     }
   }
-  if (!m_registerLauncher) return true;
-  hr = m_launcherClass.Register();
-  if (SUCCEEDED(hr) && m_mapLauncherProgId) {
-    hr = m_launcherProgId.Map(OLESTR("Kestrix.Tarvik.TarvikObj"), CHostLauncherClass::kLauncherClsid);
+  if (m_registerLauncher) {
+    hr = m_launcherClass.Register();
+    if (SUCCEEDED(hr) && m_mapLauncherProgId) {
+      hr = m_launcherProgId.Map(OLESTR("Kestrix.Tarvik.TarvikObj"), CHostLauncherClass::kLauncherClsid);
+    }
+    if (hr == CO_E_CLASSSTRING) {
+      *error = "this machine maps Kestrix.Tarvik.TarvikObj to another class; the stand-in would replace it "
+               "(set \"host\": {\"launcher\": false} to play without it)";
+      return false;
+    }
+    if (FAILED(hr)) {
+      *error = "cannot offer the launcher component: " + HostHresultText(hr);
+      return false;
+    }
   }
-  if (hr == CO_E_CLASSSTRING) {
-    *error = "this machine maps Kestrix.Tarvik.TarvikObj to another class; the stand-in would replace it "
-             "(set \"host\": {\"launcher\": false} to play without it)";
-    return false;
-  }
-  if (FAILED(hr)) {
-    *error = "cannot offer the launcher component: " + HostHresultText(hr);
+  // Last: a host whose lists could not all be built still stands, and a
+  // player that plays such hosts on purpose goes on.
+  if (FAILED(m_filled)) {
+    *error = "cannot fill the data object: " + HostHresultText(m_filled);
     return false;
   }
   return true;

@@ -3,8 +3,10 @@
 # Debian's clang (libFuzzer, AddressSanitizer, UBSan), installing clang
 # first if it is missing, then runs one campaign:
 #
-#   scripts/fuzz.sh replay           every saved input (tests/stress/corpus) once
-#   scripts/fuzz.sh smoke [seconds]  a bounded run from the saved corpus (60 s);
+#   scripts/fuzz.sh replay           every saved input (tests/stress/corpus) and
+#                                    every seed once
+#   scripts/fuzz.sh smoke [seconds]  a bounded run from the saved corpus and the
+#                                    seeds (60 s);
 #                                    what it adds goes to build/fuzz/smoke-corpus
 #   scripts/fuzz.sh long [runs]      the long campaign, one job, until `runs`
 #                                    executions (10,000,000) shared by FUZZ_WORKERS
@@ -12,8 +14,10 @@
 #                                    build/fuzz/long-corpus, crashes land in
 #                                    build/fuzz/artifacts, each worker's log in
 #                                    build/fuzz/long-logs
-#   scripts/fuzz.sh seeds            rewrites tests/stress/corpus/seed-* from the
-#                                    seed scenarios (tests/stress/fuzz_seeds.cpp)
+#
+# The seeds are the host program's examples (examples/*.json), written as
+# the fuzzer's bytes by the build (tests/stress/fuzz_seeds.cpp) into
+# build/fuzz/tests/stress/seeds.
 #
 # A finding is reproduced with
 #   build/fuzz/tests/stress/velmora_event_fuzzer <input file>
@@ -50,11 +54,12 @@ fi
 export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
 mkdir -p build
 cmake --preset fuzz >/dev/null || { echo "fuzz: configure failed"; exit 1; }
-cmake --build --preset fuzz -j "$jobs" --target velmora_event_fuzzer velmora_fuzz_seeds >build/fuzz.build.log 2>&1 \
+cmake --build --preset fuzz -j "$jobs" --target velmora_event_fuzzer >build/fuzz.build.log 2>&1 \
   || { tail -n 40 build/fuzz.build.log; echo "fuzz: build failed"; exit 1; }
 
 fuzzer=$root/build/fuzz/tests/stress/velmora_event_fuzzer
 corpus=$root/tests/stress/corpus
+seeds=$root/build/fuzz/tests/stress/seeds
 # Recording each allocation's stack cost a quarter or more of an execution, and
 # filling each new block another few per cent; neither changes what is
 # detected. A finding is replayed with the defaults for the whole stack.
@@ -69,17 +74,18 @@ rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
 case $mode in
   replay)
     files=("$corpus"/*)
-    "$fuzzer" -runs=1 "${files[@]}" >build/fuzz/replay.log 2>&1
+    seed_files=("$seeds"/*)
+    "$fuzzer" -runs=1 "${files[@]}" "${seed_files[@]}" >build/fuzz/replay.log 2>&1
     status=$?
     [ $status -eq 0 ] || tail -n 60 build/fuzz/replay.log
-    echo "fuzz replay: ${#files[@]} saved inputs, $([ $status -eq 0 ] && echo passed || echo FAILED)"
+    echo "fuzz replay: ${#files[@]} saved inputs and ${#seed_files[@]} seeds, $([ $status -eq 0 ] && echo passed || echo FAILED)"
     exit $status
     ;;
   smoke)
     seconds=${2:-60}
     rm -rf build/fuzz/smoke-corpus && mkdir -p build/fuzz/smoke-corpus
     "$fuzzer" -max_total_time="$seconds" -entropic=0 -max_len=2048 -timeout=10 -print_final_stats=1 \
-      -artifact_prefix="$root/build/fuzz/artifacts/" "$root/build/fuzz/smoke-corpus" "$corpus" \
+      -artifact_prefix="$root/build/fuzz/artifacts/" "$root/build/fuzz/smoke-corpus" "$corpus" "$seeds" \
       >build/fuzz/smoke.log 2>&1
     status=$?
     [ $status -eq 0 ] || tail -n 60 build/fuzz/smoke.log
@@ -101,7 +107,7 @@ case $mode in
     pids=()
     for ((i = 0; i < workers; i++)); do
       "$fuzzer" -runs="$share" -entropic=0 -max_len=2048 -timeout=10 -print_final_stats=1 \
-        -artifact_prefix="$root/build/fuzz/artifacts/" "$root/build/fuzz/long-corpus" "$corpus" \
+        -artifact_prefix="$root/build/fuzz/artifacts/" "$root/build/fuzz/long-corpus" "$corpus" "$seeds" \
         >"build/fuzz/long-logs/fuzz-$i.log" 2>&1 &
       pids+=($!)
     done
@@ -114,12 +120,8 @@ case $mode in
     echo "fuzz long: $total executions over $workers worker(s), $([ $status -eq 0 ] && echo passed || echo FAILED)"
     exit $status
     ;;
-  seeds)
-    rm -f "$corpus"/seed-*
-    "$root/build/fuzz/tests/stress/velmora_fuzz_seeds" "$corpus"
-    ;;
   *)
-    echo "usage: scripts/fuzz.sh replay | smoke [seconds] | long [runs] | seeds" >&2
+    echo "usage: scripts/fuzz.sh replay | smoke [seconds] | long [runs]" >&2
     exit 2
     ;;
 esac

@@ -1,200 +1,114 @@
-// A scenario for one add-in object: what the host holds when the add-in
-// meets it (the data object's items, the application list, the option tree's
-// shape and values, the rack's objects, the AddIn Manager's list, the
-// run-mode provider, the test settings, the file locator), the failures the
-// host's objects are told to give, and the run events the host then sends,
-// with changes of items and failures between them.
+// The fuzzer's bytes of a scenario (host/scenario.h): what the host holds
+// when the add-in meets it, the failures its objects are told to give, and
+// the run events it then sends, with changes of items and failures between
+// them.
 //
-// Everything is a plain number, text or list, so that one description
-// (Transfer, below) reads a scenario from the fuzzer's bytes and writes the
-// bytes of a scenario written by hand (the seeds), and the two cannot drift
-// apart. Numbers index the tables of stress_host.h; out-of-range numbers
-// cannot occur, since every number is read within its range.
+// One description (Transfer, below) reads a scenario from the fuzzer's
+// bytes and writes the bytes of a given scenario (the seeds, made from the
+// host program's examples), so that the two cannot drift apart. Names,
+// paths, results and errors are numbers indexing the vocabulary below
+// (names past its end are texts); every number is read within its range.
 #ifndef VELMORA_TESTS_STRESS_SCENARIO_H
 #define VELMORA_TESTS_STRESS_SCENARIO_H
 
 #include <wide_string.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "host/scenario.h"
+
 namespace velmora_stress {
+
+// The scenario's own names, as this namespace uses them.
+using velmora_scenario::AddIn;
+using velmora_scenario::AppRow;
+using velmora_scenario::ArrayElements;
+using velmora_scenario::Bound;
+using velmora_scenario::Failure;
+using velmora_scenario::Item;
+using velmora_scenario::ListShape;
+using velmora_scenario::Mapping;
+using velmora_scenario::RackAnswer;
+using velmora_scenario::Scenario;
+using velmora_scenario::Step;
+using velmora_scenario::StepKind;
+using velmora_scenario::TreeOp;
+using velmora_scenario::TreeOpKind;
+using velmora_scenario::Value;
+using velmora_scenario::ValueKind;
+using velmora_scenario::kComponentData;
+using velmora_scenario::kEmptyData;
+using velmora_scenario::kHostData;
+using velmora_scenario::kHostObjectCount;
 
 // Limits that keep one scenario small enough to run thousands a second.
 constexpr uint32_t kMaxText = 64;         // characters read for one text
 constexpr uint32_t kMaxRepeat = 2048;     // a text repeated: long strings
 constexpr uint32_t kMaxCells = 48;        // cells of one array
 constexpr uint32_t kMaxListEntries = 12;  // items, rows, nodes, failures ...
-constexpr uint32_t kMaxSteps = 24;        // events of one scenario
+constexpr uint32_t kMaxSteps = 24;        // steps of one scenario
 
-enum class ValueKind : uint32_t {
-  Empty,
-  Null,
-  I2,
-  I4,
-  R8,
-  Bool,
-  Bstr,
-  NullBstr,
-  Error,
-  UI1,
-  I8,
-  Date,
-  Object,  // number: 0 null IDispatch, 1 null IUnknown, 2 the Hooks node, 3 the data object
-  Array,
-  Count
-};
-
-// The element type of an array value; NoArray is VT_ARRAY|VT_VARIANT with
-// no array at all, as automation clients hand over an empty dynamic array.
-enum class ArrayElements : uint32_t { Variant, Bstr, I4, NoArray, Count };
-
-struct Bound {
-  int64_t lower = 0;
-  uint32_t count = 0;
-};
-
-struct Value {
-  uint32_t kind = 0;  // ValueKind
-  int64_t number = 0;
-  WideString text;
-  uint32_t repeat = 1;  // text repeated this often (at least once)
-  uint32_t elements = 0;  // ArrayElements
-  std::vector<Bound> bounds;  // one to three dimensions
-  std::vector<Value> cells;   // in SafeArray order; missing cells stay empty
-};
-
-// A data object item: a name from kItemNames or, past its end, `name`.
-struct Item {
-  uint32_t nameIndex = 0;
-  WideString name;
-  Value value;
-};
-
-struct AppRow {
-  WideString app, file, dir, args;
-  Value launch, children;
-};
-
-// How the six lists are laid out (see stress_host.cpp).
-enum class ListShape : uint32_t { HostTable, WideTable, OneDimensional, ShortFiles, Count };
-
-// A change of the option tree, applied to a node named by kNodePaths.
-enum class TreeOpKind : uint32_t {
-  AddChild,
-  PutValue,
-  RemoveChild,
-  EraseValue,
-  AnswerGetNode,
-  HideInterface,
-  CreateOnWrite,
-  Count
-};
-
-struct TreeOp {
-  uint32_t kind = 0;  // TreeOpKind
-  uint32_t node = 0;
-  uint32_t nameIndex = 0;  // a child or value name from kTreeNames, past its end `name`
-  WideString name;
-  uint32_t answer = 0;  // HostNodeAnswer for AnswerGetNode
-  Value value;
-};
-
-// What the rack hands back under one of its four names.
-enum class RackAnswer : uint32_t { Right, Absent, WrongObject, NullObject, Count };
-
-struct AddIn {
-  uint32_t nameIndex = 0;  // kAddInNames, past its end `name`
-  WideString name;
-  uint32_t form = 0;  // 0 listed, 1 null element, 2 null name, 3 no IAddinObject, 4 get_Name fails
-};
-
-struct Failure {
-  uint32_t object = 0;     // kFailingObjects
-  uint32_t operation = 0;  // HostOperation
-  uint32_t result = 0;     // kResults
-  bool once = false;
-  uint32_t keyIndex = 0;  // 0: any call; else kFailureKeys[keyIndex - 1]
-};
-
-struct Mapping {
-  WideString path, located;
-};
-
-// A step is one of the host's sixteen run events, by its RunEvent value
-// (tools/velmora-host/run_event.h), or, numbered after them, a change the
-// host makes between events.
+// A step's number: one of the host's sixteen run events (run_event.h's
+// order), or, numbered after them, a change the host makes between events.
 constexpr uint32_t kRunEvents = 16;
+constexpr uint32_t kFirstChange = static_cast<uint32_t>(StepKind::SetRack);
+constexpr uint32_t kLastChange = static_cast<uint32_t>(StepKind::External);
 
-enum class HostChange : uint32_t {
-  SetRack = kRunEvents,  // arg: 0 the rack, 1 none, 2 a second, empty rack
-  ChangeItem,            // item
-  RemoveItem,            // item (its name)
-  AddFailure,            // failure
-  ClearFailures,         // every object's
-  External,              // IVelmoraHooks::External_SetHooks
-  End
+// What the numbers index.
+struct Vocabulary {
+  std::vector<WideString> itemNames;
+  std::vector<WideString> nodePaths;
+  std::vector<WideString> treeNames;  // the last: this program's own process name
+  std::vector<WideString> addInNames;
+  std::vector<WideString> failureKeys;
+  std::vector<HRESULT> results;
+  std::vector<DWORD> processErrors;
+  uint32_t operations;
+  std::vector<std::string> events;
 };
+const Vocabulary& Words();
+// The process name the add-in finds for this program, as a tree name.
+void SetOwnProcessName(const WideString& name);
 
-struct Step {
-  uint32_t kind = 0;  // a RunEvent or a HostChange
-  uint32_t data = 0;  // the event's data object: 0 the host's, 1 null, 2 an empty one
-  uint32_t arg = 0;
-  Item item;
-  Failure failure;
-};
+template <class T>
+uint32_t IndexIn(const T& value, const std::vector<T>& table) {
+  for (uint32_t i = 0; i < table.size(); ++i) {
+    if (table[i] == value) return i;
+  }
+  return static_cast<uint32_t>(table.size());
+}
 
-struct Scenario {
-  bool bareTree = false;  // start from the root alone, not the tree the host ships
-  std::vector<Item> items;
-  uint32_t listShape = 0;  // ListShape; no rows: no lists
-  std::vector<AppRow> rows;
-  std::vector<TreeOp> tree;
-  uint32_t rack[4] = {0, 0, 0, 0};  // RackAnswer for TestOptions, AddIn Manager, test settings, file locator
-  std::vector<AddIn> addIns;
-  uint32_t addInArray = 0;      // HostAddInArray
-  uint32_t failWithArray = 0;   // kResults; 0 (S_OK): off
-  uint32_t absentItems = 0;     // kResults: what GetItemByName answers for an absent item
-  bool runModeRegistered = true;
-  int64_t runMode = 0;
-  bool runModeAnswersProvider = true;
-  uint32_t runModeResult = 0;  // kResults
-  uint32_t launchers = 0;      // 0 listed, 1 absent, 2 null item, 3 no ILaunchers
-  bool launcherClassRegistered = true;
-  bool launcherTakesRack = true;
-  std::vector<Mapping> locator;
-  std::vector<Failure> failures;
-  uint32_t processError = 0;  // kProcessErrors: how process creation fails
-  std::vector<Step> steps;
-  // HostVariantWrite: how the data object and the option tree write the
-  // VARIANTs they answer with (whole, or the type and its own field only).
-  uint32_t valueWrite = 0;
-};
+// One of the table's values; a writer given another says so (Mismatch).
+template <class Io, class T>
+void TransferChoice(Io& io, T& value, const std::vector<T>& table) {
+  uint32_t index = IndexIn(value, table);
+  if (index == table.size()) {
+    io.Mismatch();
+    index = 0;
+  }
+  io.Int(index, static_cast<uint32_t>(table.size() - 1));
+  value = table[index];
+}
 
-// One description of a scenario's bytes for both directions. Io offers
+// A name of the table or, numbered past its end, a text.
+template <class Io>
+void TransferName(Io& io, WideString& name, const std::vector<WideString>& table) {
+  uint32_t index = IndexIn(name, table);
+  io.Int(index, static_cast<uint32_t>(table.size()));
+  if (index == table.size()) {
+    io.Text(name);
+  } else {
+    name = table[index];
+  }
+}
+
+// Io offers
 //   Int(uint32_t&, max), Int64(int64_t&, min, max), Flag(bool&),
-//   Text(WideString&), Count(size, max) -> size
+//   Text(WideString&), Count(size, max) -> size, Mismatch()
 // (the reader fills the references and returns the count it read; the
 // writer reads them and returns the size it was given).
-template <class Io>
-void TransferValue(Io& io, Value& v, int depth);
-
-template <class Io>
-void TransferItem(Io& io, Item& item, uint32_t names) {
-  io.Int(item.nameIndex, names);
-  if (item.nameIndex == names) io.Text(item.name);
-  TransferValue(io, item.value, 0);
-}
-
-template <class Io>
-void TransferFailure(Io& io, Failure& f, uint32_t objects, uint32_t operations, uint32_t results, uint32_t keys) {
-  io.Int(f.object, objects - 1);
-  io.Int(f.operation, operations - 1);
-  io.Int(f.result, results - 1);
-  io.Flag(f.once);
-  io.Int(f.keyIndex, keys);
-}
-
 template <class Io>
 void TransferValue(Io& io, Value& v, int depth) {
   const uint32_t lastKind = static_cast<uint32_t>(depth < 2 ? ValueKind::Array : ValueKind::Object);
@@ -249,28 +163,16 @@ void TransferValue(Io& io, Value& v, int depth) {
   }
 }
 
-// The sizes of the tables the numbers index (stress_host.h fills them).
-struct ScenarioTables {
-  uint32_t itemNames;
-  uint32_t nodePaths;
-  uint32_t treeNames;
-  uint32_t addInNames;
-  uint32_t failingObjects;
-  uint32_t operations;
-  uint32_t results;
-  uint32_t failureKeys;
-  uint32_t processErrors;
-};
+template <class Io>
+void TransferItem(Io& io, Item& item) {
+  TransferName(io, item.name, Words().itemNames);
+  TransferValue(io, item.value, 0);
+}
 
 template <class Io>
-void TransferScenario(Io& io, Scenario& s, const ScenarioTables& t) {
-  io.Flag(s.bareTree);
-  s.items.resize(io.Count(static_cast<uint32_t>(s.items.size()), kMaxListEntries));
-  for (Item& item : s.items) TransferItem(io, item, t.itemNames);
-
-  io.Int(s.listShape, static_cast<uint32_t>(ListShape::Count) - 1);
-  s.rows.resize(io.Count(static_cast<uint32_t>(s.rows.size()), kMaxListEntries));
-  for (AppRow& row : s.rows) {
+void TransferRows(Io& io, std::vector<AppRow>& rows) {
+  rows.resize(io.Count(static_cast<uint32_t>(rows.size()), kMaxListEntries));
+  for (AppRow& row : rows) {
     io.Text(row.app);
     io.Text(row.file);
     io.Text(row.dir);
@@ -278,13 +180,46 @@ void TransferScenario(Io& io, Scenario& s, const ScenarioTables& t) {
     TransferValue(io, row.launch, 1);
     TransferValue(io, row.children, 1);
   }
+}
+
+template <class Io>
+void TransferFailure(Io& io, Failure& f) {
+  const Vocabulary& words = Words();
+  io.Int(f.object, kHostObjectCount - 1);
+  uint32_t operation = static_cast<uint32_t>(f.operation);
+  io.Int(operation, words.operations - 1);
+  f.operation = static_cast<HostOperation>(operation);
+  TransferChoice(io, f.result, words.results);
+  io.Flag(f.once);
+  // 0: every call; else a key of the vocabulary.
+  uint32_t key = 0;
+  if (f.key) {
+    key = IndexIn(*f.key, words.failureKeys) + 1;
+    if (key > words.failureKeys.size()) {
+      io.Mismatch();
+      key = 0;
+    }
+  }
+  io.Int(key, static_cast<uint32_t>(words.failureKeys.size()));
+  f.key.reset();
+  if (key != 0) f.key = words.failureKeys[key - 1];
+}
+
+template <class Io>
+void TransferScenario(Io& io, Scenario& s) {
+  const Vocabulary& words = Words();
+  io.Flag(s.bareTree);
+  s.items.resize(io.Count(static_cast<uint32_t>(s.items.size()), kMaxListEntries));
+  for (Item& item : s.items) TransferItem(io, item);
+
+  io.Int(s.listShape, static_cast<uint32_t>(ListShape::Count) - 1);
+  TransferRows(io, s.rows);
 
   s.tree.resize(io.Count(static_cast<uint32_t>(s.tree.size()), kMaxListEntries));
   for (TreeOp& op : s.tree) {
     io.Int(op.kind, static_cast<uint32_t>(TreeOpKind::Count) - 1);
-    io.Int(op.node, t.nodePaths - 1);
-    io.Int(op.nameIndex, t.treeNames);
-    if (op.nameIndex == t.treeNames) io.Text(op.name);
+    TransferChoice(io, op.node, words.nodePaths);
+    TransferName(io, op.name, words.treeNames);
     io.Int(op.answer, 4);
     if (op.kind == static_cast<uint32_t>(TreeOpKind::PutValue)) TransferValue(io, op.value, 1);
   }
@@ -292,18 +227,20 @@ void TransferScenario(Io& io, Scenario& s, const ScenarioTables& t) {
   for (uint32_t& answer : s.rack) io.Int(answer, static_cast<uint32_t>(RackAnswer::Count) - 1);
   s.addIns.resize(io.Count(static_cast<uint32_t>(s.addIns.size()), kMaxListEntries));
   for (AddIn& addIn : s.addIns) {
-    io.Int(addIn.nameIndex, t.addInNames);
-    if (addIn.nameIndex == t.addInNames) io.Text(addIn.name);
+    TransferName(io, addIn.name, words.addInNames);
     io.Int(addIn.form, 4);
   }
   io.Int(s.addInArray, 5);
-  io.Int(s.failWithArray, t.results - 1);
-  io.Int(s.absentItems, t.results - 1);
+  TransferChoice(io, s.failWithArray, words.results);
+  TransferChoice(io, s.absentItems, words.results);
 
   io.Flag(s.runModeRegistered);
-  io.Int64(s.runMode, -1, 3);
+  int64_t runMode = s.runMode;
+  if (runMode < -1 || runMode > 3) io.Mismatch();
+  io.Int64(runMode, -1, 3);
+  s.runMode = static_cast<LONG>(runMode);
   io.Flag(s.runModeAnswersProvider);
-  io.Int(s.runModeResult, t.results - 1);
+  TransferChoice(io, s.runModeResult, words.results);
   io.Int(s.launchers, 3);
   io.Flag(s.launcherClassRegistered);
   io.Flag(s.launcherTakesRack);
@@ -314,30 +251,63 @@ void TransferScenario(Io& io, Scenario& s, const ScenarioTables& t) {
     io.Text(m.located);
   }
   s.failures.resize(io.Count(static_cast<uint32_t>(s.failures.size()), kMaxListEntries));
-  for (Failure& f : s.failures) TransferFailure(io, f, t.failingObjects, t.operations, t.results, t.failureKeys);
-  io.Int(s.processError, t.processErrors - 1);
+  for (Failure& f : s.failures) TransferFailure(io, f);
+  TransferChoice(io, s.processError, words.processErrors);
 
   s.steps.resize(io.Count(static_cast<uint32_t>(s.steps.size()), kMaxSteps));
   for (Step& step : s.steps) {
-    io.Int(step.kind, static_cast<uint32_t>(HostChange::End) - 1);
-    io.Int(step.data, 2);
-    switch (static_cast<HostChange>(step.kind)) {
-      case HostChange::SetRack:
+    uint32_t kind = 0;
+    if (step.kind == StepKind::Event) {
+      kind = IndexIn(step.event, words.events);
+      if (kind == words.events.size()) io.Mismatch();
+    } else {
+      kind = kRunEvents + static_cast<uint32_t>(step.kind) - kFirstChange;
+      if (static_cast<uint32_t>(step.kind) > kLastChange) io.Mismatch();
+    }
+    io.Int(kind, kRunEvents + kLastChange - kFirstChange);
+    if (kind < kRunEvents) {
+      step.kind = StepKind::Event;
+      step.event = words.events[kind];
+    } else {
+      step.kind = static_cast<StepKind>(kind - kRunEvents + kFirstChange);
+    }
+    // A component's data object is written at the end.
+    uint32_t data = step.data == kComponentData ? kHostData : step.data;
+    io.Int(data, kEmptyData);
+    if (step.data != kComponentData) step.data = data;
+    switch (step.kind) {
+      case StepKind::SetRack:
         io.Int(step.arg, 2);
         break;
-      case HostChange::ChangeItem:
-      case HostChange::RemoveItem:
-        TransferItem(io, step.item, t.itemNames);
+      case StepKind::ChangeItem:
+      case StepKind::RemoveItem:
+        TransferItem(io, step.item);
         break;
-      case HostChange::AddFailure:
-        TransferFailure(io, step.failure, t.failingObjects, t.operations, t.results, t.failureKeys);
+      case StepKind::AddFailure:
+        TransferFailure(io, step.failure);
         break;
       default:
         break;
     }
   }
-  // Last, so that inputs written before it read as they did (whole writes).
+  // Last, so that inputs written before them read as they did.
   io.Int(s.valueWrite, 2);
+  // The events that carry a component's data object: the step's place, its
+  // items and its files.
+  std::vector<uint32_t> components;
+  for (uint32_t i = 0; i < s.steps.size(); ++i) {
+    if (s.steps[i].data == kComponentData) components.push_back(i);
+  }
+  components.resize(io.Count(static_cast<uint32_t>(components.size()), kMaxListEntries));
+  for (uint32_t& at : components) {
+    io.Int(at, kMaxSteps - 1);
+    Step unused;
+    Step& step = at < s.steps.size() && s.steps[at].kind == StepKind::Event ? s.steps[at] : unused;
+    step.data = kComponentData;
+    step.items.resize(io.Count(static_cast<uint32_t>(step.items.size()), kMaxListEntries));
+    for (Item& item : step.items) TransferItem(io, item);
+    TransferRows(io, step.rows);
+  }
 }
 
 }  // namespace velmora_stress

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tests/stress/stress_host.h"
+#include "velmora-host/run_event.h"
 
 namespace velmora_stress {
 
@@ -17,7 +17,57 @@ const WCHAR kUpperUnits[] = {
     0xFF3C, 0x2215, 0x00C4, 0x00E4,  // fullwidth backslash, division slash, A/a umlaut
 };
 
+// The vocabulary, in the order the saved inputs number it.
+Vocabulary MakeWords() {
+  Vocabulary words;
+  words.itemNames = {OLESTR("RUN_OPT"),   OLESTR("OV_DSC_OPT"), OLESTR("EXPL_DSC_OPT"), OLESTR("SPECAPP_DSC_OPT"),
+                     OLESTR("FILES_LIST"), OLESTR("APPS_LIST"), OLESTR("DIRS_LIST"),    OLESTR("ARGS_LIST"),
+                     OLESTR("LNCH_LIST"), OLESTR("DESC_LIST")};
+  for (const OLECHAR* path : velmora_scenario::kNodeObjectPaths) words.nodePaths.push_back(path);
+  words.treeNames = {OLESTR("Hooks"),         OLESTR("HooksMgr"),          OLESTR("DllInjector"),
+                     OLESTR("ALWAYS"),        OLESTR("all"),               OLESTR("DEFAULT"),
+                     OLESTR("bbHook"),        OLESTR("GetMessageHook"),    OLESTR("WndProcHook"),
+                     OLESTR("ChildProc_bbHook"), OLESTR("ChildProc_GetMessageHook"), OLESTR("ChildProc_WndProcHook"),
+                     OLESTR("Enabled"),       OLESTR("UseDefault"),        OLESTR("ChildProcesses"),
+                     OLESTR("SupportAutomation"), OLESTR("iexplore.exe"),  OLESTR("explorer.exe"),
+                     OLESTR("tool.exe"),      OLESTR("velmora_event_fuzzer.exe")};
+  words.addInNames = {OLESTR("Web"), OLESTR("Siebel"), OLESTR("ActiveX"), OLESTR("Visual Basic")};
+  // A failure may be limited to an item name, a tree name, a rack name or
+  // the launcher collection.
+  words.failureKeys = words.itemNames;
+  words.failureKeys.insert(words.failureKeys.end(), words.treeNames.begin(), words.treeNames.end());
+  for (const OLECHAR* name : {OLESTR("TestOptions"), OLESTR("AddIn Manager"), OLESTR("RackTestSettingsAutoObj"),
+                              OLESTR("RACK_FILE_LOCATOR"), OLESTR("Launchers")}) {
+    words.failureKeys.push_back(name);
+  }
+  words.results = {S_OK,          S_FALSE,     E_FAIL,         E_INVALIDARG,          E_OUTOFMEMORY,
+                   E_POINTER,     E_NOINTERFACE, E_NOTIMPL,    E_ACCESSDENIED,        DISP_E_MEMBERNOTFOUND,
+                   DISP_E_TYPEMISMATCH, REGDB_E_CLASSNOTREG, E_UNEXPECTED, static_cast<HRESULT>(0x80000000), 2};
+  // Process creation always fails; only how.
+  words.processErrors = {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED,
+                         ERROR_BAD_EXE_FORMAT, ERROR_NOT_ENOUGH_MEMORY, ERROR_DIRECTORY};
+  words.operations = static_cast<uint32_t>(HostOperation::SetRack) + 1;
+  for (uint32_t i = 0; i < kRunEvents; ++i) words.events.push_back(RunEventName(static_cast<RunEvent>(i)));
+  return words;
+}
+
+Vocabulary& MutableWords() {
+  static Vocabulary words = MakeWords();
+  return words;
+}
+
+static_assert(static_cast<uint32_t>(RunEvent::StopBCReplay) + 1 == kRunEvents, "the run events come first");
+
 }  // namespace
+
+const Vocabulary& Words() { return MutableWords(); }
+
+void SetOwnProcessName(const WideString& name) {
+  Vocabulary& words = MutableWords();
+  const size_t own = words.treeNames.size() - 1;
+  words.failureKeys[words.itemNames.size() + own] = name;
+  words.treeNames[own] = name;
+}
 
 WCHAR UnitOfByte(uint8_t byte) {
   if (byte < 0x80) return byte;
@@ -70,7 +120,7 @@ std::vector<uint8_t> ScenarioWriter::Bytes() const {
 
 std::vector<uint8_t> ScenarioBytes(Scenario scenario, bool* faithful) {
   ScenarioWriter writer;
-  TransferScenario(writer, scenario, Tables());
+  TransferScenario(writer, scenario);
   if (faithful) *faithful = writer.Faithful();
   return writer.Bytes();
 }

@@ -32,12 +32,16 @@ class ScenarioWriter {
   void Flag(bool& value) { m_back.push_back(value ? 1 : 0); }
   void Text(WideString& text);
   uint32_t Count(uint32_t size, uint32_t max) {
+    if (size > max) m_faithful = false;
     uint32_t value = size;
     Int(value, max);
     return size;
   }
+  void Mismatch() { m_faithful = false; }
 
-  // False when a text held a unit that has no byte, or was too long.
+  // False when the scenario holds what the bytes cannot say: a text with a
+  // unit that has no byte, or too long; a name, result or step beyond the
+  // vocabulary; a list too long.
   bool Faithful() const { return m_faithful; }
   std::vector<uint8_t> Bytes() const;
 
@@ -49,7 +53,7 @@ class ScenarioWriter {
   bool m_faithful = true;
 };
 
-// The bytes of a scenario.
+// The bytes of a scenario; *faithful false when they say less than it holds.
 std::vector<uint8_t> ScenarioBytes(Scenario scenario, bool* faithful);
 
 }  // namespace velmora_stress

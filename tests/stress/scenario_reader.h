@@ -9,7 +9,6 @@
 
 #include "tests/stress/scenario.h"
 #include "tests/stress/scenario_bytes.h"
-#include "tests/stress/stress_host.h"
 
 namespace velmora_stress {
 
@@ -26,6 +25,7 @@ class ScenarioReader {
     for (char c : bytes) text.push_back(UnitOfByte(static_cast<uint8_t>(c)));
   }
   uint32_t Count(uint32_t, uint32_t max) { return m_data.ConsumeIntegralInRange<uint32_t>(0, max); }
+  void Mismatch() {}
 
  private:
   FuzzedDataProvider& m_data;
@@ -35,7 +35,9 @@ inline Scenario ReadScenario(const uint8_t* bytes, size_t size) {
   FuzzedDataProvider data(bytes, size);
   ScenarioReader reader(data);
   Scenario scenario;
-  TransferScenario(reader, scenario, Tables());
+  // The fuzzer's program maps the launcher's ProgID once (Initialize).
+  scenario.launcherProgId = false;
+  TransferScenario(reader, scenario);
   return scenario;
 }
 

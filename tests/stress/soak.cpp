@@ -64,7 +64,7 @@ long long HeapFromSystem() {
 
 double MiB(long long bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
-// Item indexes (the tables of stress_host.cpp).
+// Item indexes (the fuzzer's vocabulary, scenario.h).
 enum : uint32_t { kRunOpt, kOvDsc, kExplDsc, kSpecAppDsc, kFilesList, kAppsList, kDirsList, kArgsList, kLnchList, kDescList };
 
 Value I4(int64_t n) {
@@ -96,7 +96,7 @@ Value HostList(const std::vector<Value>& cells) {
 
 Item ItemOf(uint32_t name, Value value) {
   Item item;
-  item.nameIndex = name;
+  item.name = Words().itemNames[name];
   item.value = std::move(value);
   return item;
 }
@@ -111,6 +111,9 @@ class Soak {
     AddIn web;
     s.addIns = {web};
     s.locator = {{OLESTR("bin\\tool.exe"), OLESTR("C:\\apps\\tool.exe")}};
+    s.processError = ERROR_FILE_NOT_FOUND;
+    // Initialize mapped the launcher's ProgID for the whole run.
+    s.launcherProgId = false;
     return s;
   }
 
@@ -124,12 +127,12 @@ class Soak {
       const uint32_t name = kOptions[Below(4)];
       const uint32_t form = Below(10);
       if (form == 0) {
-        step.kind = static_cast<uint32_t>(HostChange::RemoveItem);
+        step.kind = StepKind::RemoveItem;
         step.item = ItemOf(name, Value());
         return host.Play(step);
       }
       // Mostly numbers in range, now and then a number written as text.
-      host.ApplyItem(ItemOf(name, form == 1 ? Text(OLESTR("2")) : I4(name == kRunOpt ? Below(4) : Below(2))));
+      host.Host().ApplyItem(ItemOf(name, form == 1 ? Text(OLESTR("2")) : I4(name == kRunOpt ? Below(4) : Below(2))));
       return std::string();
     }
     if (roll < 35) {
@@ -137,17 +140,19 @@ class Soak {
       return std::string();
     }
     if (roll < 45) {
-      step.kind = static_cast<uint32_t>(HostChange::AddFailure);
-      const ScenarioTables& t = Tables();
-      step.failure.object = Below(t.failingObjects);
-      step.failure.operation = Below(t.operations);
-      step.failure.result = Below(t.results);
+      step.kind = StepKind::AddFailure;
+      const Vocabulary& words = Words();
+      step.failure.object = Below(kHostObjectCount);
+      step.failure.operation = static_cast<HostOperation>(Below(words.operations));
+      step.failure.result = words.results[Below(static_cast<uint32_t>(words.results.size()))];
       step.failure.once = Below(4) != 0;
-      step.failure.keyIndex = Below(3) == 0 ? Below(t.failureKeys) : 0;
+      // 0: every call; else a key (the last one is never drawn).
+      const uint32_t key = Below(3) == 0 ? Below(static_cast<uint32_t>(words.failureKeys.size())) : 0;
+      if (key != 0) step.failure.key = words.failureKeys[key - 1];
       return host.Play(step);
     }
     if (roll < 52) {
-      step.kind = static_cast<uint32_t>(HostChange::ClearFailures);
+      step.kind = StepKind::ClearFailures;
       return host.Play(step);
     }
     if (roll < 56) {
@@ -155,16 +160,16 @@ class Soak {
       return std::string();
     }
     if (roll < 58) {
-      step.kind = static_cast<uint32_t>(HostChange::SetRack);
+      step.kind = StepKind::SetRack;
       step.arg = Below(3);
       return host.Play(step);
     }
     if (roll < 60) {
-      step.kind = static_cast<uint32_t>(HostChange::SetRack);
+      step.kind = StepKind::SetRack;
       return host.Play(step);
     }
     if (roll < 61) {
-      host.RenewLaunchers();
+      host.Host().RenewLaunchers();
       return std::string();
     }
     // The events as a host sends them: updates and run starts most often.
@@ -175,7 +180,8 @@ class Soak {
         RunEvent::PostLoad,         RunEvent::StartBPTRun,      RunEvent::EndBPTRun,        RunEvent::StartBCRecord,
         RunEvent::StopBCRecord,     RunEvent::StartBCReplay,    RunEvent::StartBCReplay,    RunEvent::StopBCReplay,
     };
-    step.kind = static_cast<uint32_t>(kEvents[Below(sizeof kEvents / sizeof kEvents[0])]);
+    step.kind = StepKind::Event;
+    step.event = RunEventName(kEvents[Below(sizeof kEvents / sizeof kEvents[0])]);
     step.data = Below(50) == 0 ? 1 + Below(2) : 0;
     *wasEvent = true;
     return host.Play(step);
@@ -202,31 +208,33 @@ class Soak {
       launch.push_back(I4(Below(2)));
       children.push_back(I4(Below(2)));
     }
-    host.ApplyItem(ItemOf(kFilesList, HostList(files)));
-    host.ApplyItem(ItemOf(kDirsList, HostList(dirs)));
-    host.ApplyItem(ItemOf(kArgsList, HostList(args)));
-    host.ApplyItem(ItemOf(kAppsList, HostList(apps)));
-    host.ApplyItem(ItemOf(kLnchList, HostList(launch)));
-    host.ApplyItem(ItemOf(kDescList, HostList(children)));
+    CScenarioHost& side = host.Host();
+    side.ApplyItem(ItemOf(kFilesList, HostList(files)));
+    side.ApplyItem(ItemOf(kDirsList, HostList(dirs)));
+    side.ApplyItem(ItemOf(kArgsList, HostList(args)));
+    side.ApplyItem(ItemOf(kAppsList, HostList(apps)));
+    side.ApplyItem(ItemOf(kLnchList, HostList(launch)));
+    side.ApplyItem(ItemOf(kDescList, HostList(children)));
   }
 
   // A process entry added or removed under Hooks or ALWAYS, or a switch of
   // "all" changed; the structural nodes stay, so that the configurator's
   // references can be compared at the end.
   void ChangeTree(CStressHost& host) {
+    const Vocabulary& words = Words();
     TreeOp op;
     const uint32_t kind = Below(3);
     if (kind == 2) {
       op.kind = static_cast<uint32_t>(TreeOpKind::PutValue);
-      op.node = 2;       // Hooks/all
-      op.nameIndex = 7;  // GetMessageHook
+      op.node = OLESTR("Hooks/all");
+      op.name = OLESTR("GetMessageHook");
       op.value = I4(Below(2));
     } else {
       op.kind = static_cast<uint32_t>(kind == 0 ? TreeOpKind::AddChild : TreeOpKind::RemoveChild);
-      op.node = Below(2) == 0 ? 1 : 5;  // Hooks, ALWAYS
-      op.nameIndex = 16 + Below(4);     // iexplore.exe, explorer.exe, tool.exe, this program
+      op.node = Below(2) == 0 ? OLESTR("Hooks") : OLESTR("HooksMgr/DllInjector/ALWAYS");
+      op.name = words.treeNames[16 + Below(4)];  // iexplore.exe, explorer.exe, tool.exe, this program
     }
-    host.ApplyTreeOp(op);
+    host.Host().ApplyTreeOp(op);
   }
 
   std::mt19937 m_random;
@@ -255,7 +263,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "soak: the add-in object could not be made\n");
       return 1;
     }
-    const std::vector<ULONG> refsBefore = host.RefCounts();
+    const std::vector<ULONG> refsBefore = host.Host().RefCounts();
     censusDuring = TakeCensus();
     rssStart = ResidentBytes();
     std::printf("soak: %llu events, seed %u\n", static_cast<unsigned long long>(events), seed);
@@ -292,13 +300,13 @@ int main(int argc, char** argv) {
     // The host as it was: its own rack, no failures planned; the add-in
     // re-reads its nodes from it.
     Step clear;
-    clear.kind = static_cast<uint32_t>(HostChange::ClearFailures);
+    clear.kind = StepKind::ClearFailures;
     (void)host.Play(clear);  // changes only the host
     Step back;
-    back.kind = static_cast<uint32_t>(HostChange::SetRack);
+    back.kind = StepKind::SetRack;
     if (!host.Play(back).empty()) status = 1;
-    host.RenewLaunchers();
-    const std::vector<ULONG> refsAfter = host.RefCounts();
+    host.Host().RenewLaunchers();
+    const std::vector<ULONG> refsAfter = host.Host().RefCounts();
     const Census censusEnd = TakeCensus();
     rssEnd = ResidentBytes();
     peak = PeakResidentBytes();
