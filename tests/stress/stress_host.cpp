@@ -111,8 +111,9 @@ Census TakeCensus() {
 
 CStressHost::CStressHost(const Scenario& scenario) : m_scenario(scenario), m_host(scenario) {
   std::string unused;
-  // A list the host object refuses to build is left out, as a host might:
-  // the host stands without it.
+  // What the host could not offer (a class left unregistered, a list the
+  // data object refused to build, as a host might) the scenario plays
+  // without.
   (void)m_host.Start(&unused);
 #ifndef _WIN32
   platform_testing::RefuseProcessCreation(scenario.processError);
@@ -172,9 +173,11 @@ std::string CStressHost::Play(const Step& step) {
   std::string fault;
   switch (step.kind) {
     case StepKind::Event: {
+      const std::optional<RunEvent> event = RunEventNamed(step.event);
+      if (!event) return "no run event is named " + step.event;
       ATL::CComPtr<IDataObj> data;
       if (FAILED(m_host.DataFor(step, data))) return "the host could not make the data object of " + step.event;
-      fault = PlayEvent(*RunEventNamed(step.event), data);
+      fault = PlayEvent(*event, data);
       break;
     }
     case StepKind::SetRack: {
