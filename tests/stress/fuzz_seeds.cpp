@@ -16,7 +16,7 @@
 #include "tests/stress/scenario_bytes.h"
 #include "tests/stress/scenario_reader.h"
 #include "tests/stress/stress_host.h"
-#include "velmora-host/run_event.h"
+#include "addin/run_event_table.h"
 
 namespace {
 

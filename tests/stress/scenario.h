@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "addin/run_event_table.h"
+
 namespace velmora_stress {
 
 // Limits that keep one scenario small enough to run thousands a second.
@@ -121,10 +123,11 @@ struct Mapping {
   WideString path, located;
 };
 
-// A step is one of the host's sixteen run events, by its RunEvent value
-// (tools/velmora-host/run_event.h), or, numbered after them, a change the
-// host makes between events.
-constexpr uint32_t kRunEvents = 16;
+// A step is one of the host's run events, by its RunEvent value
+// (addin/run_event_table.h), or, numbered after them, a change the host
+// makes between events. A new event renumbers the changes: saved inputs
+// still decode, into other steps.
+constexpr uint32_t kRunEvents = static_cast<uint32_t>(kRunEventCount);
 
 enum class HostChange : uint32_t {
   SetRack = kRunEvents,  // arg: 0 the rack, 1 none, 2 a second, empty rack

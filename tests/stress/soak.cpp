@@ -25,7 +25,7 @@
 
 #include "tests/stress/scenario.h"
 #include "tests/stress/stress_host.h"
-#include "velmora-host/run_event.h"
+#include "addin/run_event_table.h"
 
 namespace {
 
@@ -167,15 +167,13 @@ class Soak {
       host.RenewLaunchers();
       return std::string();
     }
-    // The events as a host sends them: updates and run starts most often.
-    static const RunEvent kEvents[] = {
-        RunEvent::UpdateDataObject, RunEvent::UpdateDataObject, RunEvent::UpdateDataObject, RunEvent::StartRecord,
-        RunEvent::StartReplay,      RunEvent::StartIteration,   RunEvent::StartIteration,   RunEvent::StopIteration,
-        RunEvent::StopRecord,       RunEvent::StopReplay,       RunEvent::CloseTest,        RunEvent::StartPartialReplay,
-        RunEvent::PostLoad,         RunEvent::StartBPTRun,      RunEvent::EndBPTRun,        RunEvent::StartBCRecord,
-        RunEvent::StopBCRecord,     RunEvent::StartBCReplay,    RunEvent::StartBCReplay,    RunEvent::StopBCReplay,
-    };
-    step.kind = static_cast<uint32_t>(kEvents[Below(sizeof kEvents / sizeof kEvents[0])]);
+    // The events as a host sends them: every event of the table, and
+    // updates, iterations and component replays more often.
+    static const RunEvent kOften[] = {RunEvent::UpdateDataObject, RunEvent::UpdateDataObject,
+                                      RunEvent::StartIteration, RunEvent::StartBCReplay};
+    constexpr uint32_t kOftenCount = sizeof kOften / sizeof kOften[0];
+    const uint32_t pick = Below(kRunEvents + kOftenCount);
+    step.kind = pick < kRunEvents ? pick : static_cast<uint32_t>(kOften[pick - kRunEvents]);
     step.data = Below(50) == 0 ? 1 + Below(2) : 0;
     *wasEvent = true;
     return host.Play(step);

@@ -28,7 +28,7 @@
 #include "host/run_mode_provider.h"
 #include "host/test_settings.h"
 #include "tests/stress/scenario.h"
-#include "velmora-host/run_event.h"
+#include "addin/run_event_table.h"
 
 namespace velmora_stress {
 
@@ -113,8 +113,7 @@ class CStressHost {
   ATL::CComPtr<IUnknown> m_unknown;
   ATL::CComPtr<IVelmoraHooks> m_hooks;
   // The two run flags as the events must leave them.
-  BOOL m_expectBPT = 0;
-  BOOL m_expectBC = 0;
+  RunFlags m_expected;
 };
 
 }  // namespace velmora_stress

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "velmora-host/run_event.h"
+#include "addin/run_event_table.h"
 
 using Json = nlohmann::ordered_json;
 
