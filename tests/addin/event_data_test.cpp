@@ -5,6 +5,7 @@
 #include <atlbase.h>
 #include <atlcom.h>
 
+#include "addin/run_event_table.h"
 #include "addin/velmora_obj.h"
 #include "host/data_obj.h"
 #include "tests/host/live_objects.h"
@@ -29,11 +30,12 @@ class EventDataTest : public HostObjectsTest {
 
 TEST_F(EventDataTest, UnhandledEventsDoNotTouchTheDataObject) {
   const ULONG refs = data_->RefCount();
-  EXPECT_HR(E_NOTIMPL, startup_->StopRecord(data_));
-  EXPECT_HR(E_NOTIMPL, startup_->StopReplay(data_));
-  EXPECT_HR(E_NOTIMPL, startup_->StopIteration(data_));
-  EXPECT_HR(E_NOTIMPL, startup_->CloseTest(data_));
-  EXPECT_HR(E_NOTIMPL, startup_->StartPartialReplay(data_));
+  size_t count = 0;
+  const RunEventRow* rows = RunEventRows(&count);
+  for (size_t r = 0; r < count; ++r) {
+    if (rows[r].answer != RunEventAnswer::NotHandled) continue;
+    EXPECT_HR(E_NOTIMPL, DeliverRunEvent(startup_, rows[r].event, data_)) << rows[r].name;
+  }
   EXPECT_TRUE(data_->Log()->All().empty()) << data_->Log()->Dump();
   EXPECT_EQ(refs, data_->RefCount());
 }

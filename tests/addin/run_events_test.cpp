@@ -8,29 +8,13 @@
 
 #include <vector>
 
+#include "addin/run_event_table.h"
 #include "addin/velmora_obj.h"
 #include "tests/support/hresult.h"
 
 namespace {
 
-enum class Event {
-  StartRecord,
-  StopRecord,
-  StartReplay,
-  StopReplay,
-  StartIteration,
-  StopIteration,
-  CloseTest,
-  UpdateDataObject,
-  StartPartialReplay,
-  PostLoad,
-  StartBPTRun,
-  EndBPTRun,
-  StartBCRecord,
-  StopBCRecord,
-  StartBCReplay,
-  StopBCReplay,
-};
+using Event = RunEvent;
 
 class RunEvents {
  public:
@@ -38,30 +22,14 @@ class RunEvents {
     CComObject<CVelmoraObj>* object = nullptr;
     EXPECT_HR(S_OK, CComObject<CVelmoraObj>::CreateInstance(&object));
     object_ = object;
-    (void)object_.QueryInterface(startup_.Receive());
-    (void)object_.QueryInterface(bc_.Receive());
   }
 
+  // Through the interface that carries the event, as a host delivers it.
   HRESULT Fire(Event event, IDataObj* data = nullptr) {
-    switch (event) {
-      case Event::StartRecord: return startup_->StartRecord(data);
-      case Event::StopRecord: return startup_->StopRecord(data);
-      case Event::StartReplay: return startup_->StartReplay(data);
-      case Event::StopReplay: return startup_->StopReplay(data);
-      case Event::StartIteration: return startup_->StartIteration(data);
-      case Event::StopIteration: return startup_->StopIteration(data);
-      case Event::CloseTest: return startup_->CloseTest(data);
-      case Event::UpdateDataObject: return startup_->UpdateDataObject(data, nullptr, nullptr);
-      case Event::StartPartialReplay: return startup_->StartPartialReplay(data);
-      case Event::PostLoad: return startup_->PostLoad(data);
-      case Event::StartBPTRun: return startup_->StartBPTRun(data);
-      case Event::EndBPTRun: return startup_->EndBPTRun(data);
-      case Event::StartBCRecord: return bc_->StartBCRecord(data);
-      case Event::StopBCRecord: return bc_->StopBCRecord(data);
-      case Event::StartBCReplay: return bc_->StartBCReplay(data);
-      case Event::StopBCReplay: return bc_->StopBCReplay(data);
-    }
-    return E_UNEXPECTED;
+    CComPtr<IUnknown> unknown;
+    const HRESULT hr = object_.QueryInterface(unknown.Receive());
+    if (FAILED(hr)) return hr;
+    return DeliverRunEvent(unknown, event, data);
   }
 
   BOOL BPTRun() const { return object_->IsBPTRun(); }
@@ -69,8 +37,6 @@ class RunEvents {
 
  private:
   CComPtr<CComObject<CVelmoraObj>> object_;
-  CComPtr<IStartupClient3> startup_;
-  CComPtr<IBCStartupClnt> bc_;
 };
 
 struct Step {

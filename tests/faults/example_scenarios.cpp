@@ -11,29 +11,30 @@
 #include "tests/faults/fault_harness.h"
 #include "tests/platform/support/target_session.h"
 #include "tests/support/hresult.h"
-#include "velmora-host/run_event.h"
+#include "addin/run_event_table.h"
 #include "host/scenario_host.h"
 #include "velmora-host/scenario.h"
 
 namespace velmora_faults {
 namespace {
 
+// The work an event hands on, as the run-event table states it.
 EventContext ContextOf(RunEvent event) {
-  switch (event) {
-    case RunEvent::UpdateDataObject:
+  const RunEventRow& row = RowOf(event);
+  switch (row.work) {
+    case RunEventWork::UpdateHookScope:
       return EventContext::Update;
-    case RunEvent::PostLoad:
+    case RunEventWork::RegisterLauncher:
       return EventContext::PostLoad;
-    case RunEvent::StartRecord:
-    case RunEvent::StartReplay:
-      return EventContext::QuietLaunchPass;
-    case RunEvent::StartIteration:
-      return EventContext::ReportedLaunchPass;
-    case RunEvent::StartBCReplay:
+    case RunEventWork::LaunchApplications:
+      return row.answer == RunEventAnswer::Ok ? EventContext::QuietLaunchPass : EventContext::ReportedLaunchPass;
+    case RunEventWork::AccumulateBCApps:
       return EventContext::BCReplay;
-    default:
+    case RunEventWork::None:
+    case RunEventWork::ClearBCApps:
       return EventContext::FlagOnly;
   }
+  return EventContext::FlagOnly;
 }
 
 // An example's target lingers so that a person can watch it; played

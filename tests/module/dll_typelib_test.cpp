@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "addin/run_event_table.h"
 #include "tests/module/dll_support.h"
 #include "tests/support/hresult.h"
 
@@ -251,6 +252,49 @@ TEST_F(TypeLibTest, MembersWithTheirIdentifiersParametersAndHelp) {
       ASSERT_HR(S_OK, table->GetDocumentation(id, nullptr, help.Receive(), nullptr, nullptr));
       EXPECT_EQ(member.help ? member.help : DefaultHelp(member), Narrow(help));
     }
+  }
+}
+
+// The host program and the harnesses know the events from the run-event
+// table: every method of the four event interfaces must have its row there,
+// under the interface that declares it, and every row its method.
+TEST_F(TypeLibTest, EveryEventMethodHasItsRowInTheRunEventTable) {
+  const RunEventInterface carriers[] = {RunEventInterface::Startup, RunEventInterface::Startup2,
+                                        RunEventInterface::Startup3, RunEventInterface::Component};
+  size_t rowCount = 0;
+  const RunEventRow* rows = RunEventRows(&rowCount);
+  for (const RunEventInterface carrier : carriers) {
+    const std::string interfaceName = InterfaceName(carrier);
+    SCOPED_TRACE(interfaceName);
+    CComPtr<ITypeInfo> info;
+    for (UINT i = 0; i < typeLib_->GetTypeInfoCount() && !info; ++i) {
+      CComBSTR name;
+      ASSERT_HR(S_OK, typeLib_->GetDocumentation(static_cast<INT>(i), name.Receive(), nullptr, nullptr, nullptr));
+      if (Narrow(name) == interfaceName) {
+        ASSERT_HR(S_OK, typeLib_->GetTypeInfo(i, info.Receive()));
+      }
+    }
+    ASSERT_TRUE(info) << "not in the library";
+    CComPtr<ITypeInfo> table = TableSide(info);
+    TYPEATTR* attributes = nullptr;
+    ASSERT_HR(S_OK, table->GetTypeAttr(&attributes));
+    const WORD count = attributes->cFuncs;
+    table->ReleaseTypeAttr(attributes);
+    std::vector<std::string> methods;
+    for (WORD f = 0; f < count; ++f) {
+      FUNCDESC* function = nullptr;
+      ASSERT_HR(S_OK, table->GetFuncDesc(f, &function));
+      const MEMBERID id = function->memid;
+      table->ReleaseFuncDesc(function);
+      CComBSTR name;
+      ASSERT_HR(S_OK, table->GetDocumentation(id, name.Receive(), nullptr, nullptr, nullptr));
+      methods.push_back(Narrow(name));
+    }
+    std::vector<std::string> listed;
+    for (size_t r = 0; r < rowCount; ++r) {
+      if (rows[r].carrier == carrier) listed.push_back(rows[r].name);
+    }
+    EXPECT_EQ(methods, listed);
   }
 }
 

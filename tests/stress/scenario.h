@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "addin/run_event_table.h"
 #include "host/scenario.h"
 
 namespace velmora_stress {
@@ -50,9 +51,11 @@ constexpr uint32_t kMaxCells = 48;        // cells of one array
 constexpr uint32_t kMaxListEntries = 12;  // items, rows, nodes, failures ...
 constexpr uint32_t kMaxSteps = 24;        // steps of one scenario
 
-// A step's number: one of the host's sixteen run events (run_event.h's
-// order), or, numbered after them, a change the host makes between events.
-constexpr uint32_t kRunEvents = 16;
+// A step's number: one of the host's run events, by its RunEvent value
+// (addin/run_event_table.h), or, numbered after them, a change the host
+// makes between events. A new event renumbers the changes: saved inputs
+// still decode, into other steps.
+constexpr uint32_t kRunEvents = static_cast<uint32_t>(kRunEventCount);
 constexpr uint32_t kFirstChange = static_cast<uint32_t>(StepKind::SetRack);
 constexpr uint32_t kLastChange = static_cast<uint32_t>(StepKind::External);
 

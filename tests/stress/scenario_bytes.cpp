@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "velmora-host/run_event.h"
+#include "addin/run_event_table.h"
 
 namespace velmora_stress {
 
@@ -55,8 +55,6 @@ Vocabulary& MutableWords() {
   static Vocabulary words = MakeWords();
   return words;
 }
-
-static_assert(static_cast<uint32_t>(RunEvent::StopBCReplay) + 1 == kRunEvents, "the run events come first");
 
 }  // namespace
 

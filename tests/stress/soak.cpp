@@ -25,7 +25,7 @@
 
 #include "tests/stress/scenario.h"
 #include "tests/stress/stress_host.h"
-#include "velmora-host/run_event.h"
+#include "addin/run_event_table.h"
 
 namespace {
 
@@ -172,16 +172,14 @@ class Soak {
       host.Host().RenewLaunchers();
       return std::string();
     }
-    // The events as a host sends them: updates and run starts most often.
-    static const RunEvent kEvents[] = {
-        RunEvent::UpdateDataObject, RunEvent::UpdateDataObject, RunEvent::UpdateDataObject, RunEvent::StartRecord,
-        RunEvent::StartReplay,      RunEvent::StartIteration,   RunEvent::StartIteration,   RunEvent::StopIteration,
-        RunEvent::StopRecord,       RunEvent::StopReplay,       RunEvent::CloseTest,        RunEvent::StartPartialReplay,
-        RunEvent::PostLoad,         RunEvent::StartBPTRun,      RunEvent::EndBPTRun,        RunEvent::StartBCRecord,
-        RunEvent::StopBCRecord,     RunEvent::StartBCReplay,    RunEvent::StartBCReplay,    RunEvent::StopBCReplay,
-    };
+    // The events as a host sends them: every event of the table, and
+    // updates, iterations and component replays more often.
+    static const RunEvent kOften[] = {RunEvent::UpdateDataObject, RunEvent::UpdateDataObject,
+                                      RunEvent::StartIteration, RunEvent::StartBCReplay};
+    constexpr uint32_t kOftenCount = sizeof kOften / sizeof kOften[0];
+    const uint32_t pick = Below(kRunEvents + kOftenCount);
     step.kind = StepKind::Event;
-    step.event = RunEventName(kEvents[Below(sizeof kEvents / sizeof kEvents[0])]);
+    step.event = RunEventName(pick < kRunEvents ? static_cast<RunEvent>(pick) : kOften[pick - kRunEvents]);
     step.data = Below(50) == 0 ? 1 + Below(2) : 0;
     *wasEvent = true;
     return host.Play(step);

@@ -209,53 +209,20 @@ std::string CStressHost::Play(const Step& step) {
   return fault;
 }
 
-namespace {
-
-// What an event must answer whatever the host said, and what it leaves in
-// the two run flags (-1: as they were). kDepends: the answer is the work's,
-// and the host's answers decide it.
-const HRESULT kDepends = static_cast<HRESULT>(0x7fffffff);
-struct EventRule {
-  HRESULT result;
-  int bpt;
-  int bc;
-};
-const EventRule kEventRules[] = {
-    {S_OK, 0, -1},         // StartRecord
-    {E_NOTIMPL, -1, -1},   // StopRecord
-    {S_OK, 0, -1},         // StartReplay
-    {E_NOTIMPL, -1, -1},   // StopReplay
-    {kDepends, -1, -1},    // StartIteration: S_OK inside a component or a process run
-    {E_NOTIMPL, -1, -1},   // StopIteration
-    {E_NOTIMPL, -1, -1},   // CloseTest
-    {kDepends, -1, -1},    // UpdateDataObject
-    {E_NOTIMPL, -1, -1},   // StartPartialReplay
-    {kDepends, -1, -1},    // PostLoad
-    {S_OK, 1, -1},         // StartBPTRun
-    {S_OK, 0, -1},         // EndBPTRun
-    {S_OK, 0, 1},          // StartBCRecord
-    {S_OK, -1, 0},         // StopBCRecord
-    {kDepends, -1, 1},     // StartBCReplay: S_OK outside a process run
-    {S_OK, -1, 0},         // StopBCReplay
-};
-static_assert(sizeof kEventRules / sizeof kEventRules[0] == kRunEvents, "one rule per run event");
-static_assert(static_cast<uint32_t>(RunEvent::StopBCReplay) + 1 == kRunEvents, "the run events come first");
-
-}  // namespace
+static_assert(kRunEvents == kRunEventCount, "the run events come first");
 
 std::string CStressHost::PlayEvent(RunEvent event, IDataObj* data) {
-  const EventRule& rule = kEventRules[static_cast<uint32_t>(event)];
-  HRESULT expected = rule.result;
-  if (event == RunEvent::StartIteration && (m_expectBC || m_expectBPT)) expected = S_OK;
-  if (event == RunEvent::StartBCReplay && !m_expectBPT) expected = S_OK;
+  // What the event must answer whatever the host said (nothing when the
+  // answer is its work's, which the host's answers decide), and the flags
+  // it leaves.
+  const std::optional<HRESULT> expected = FixedAnswer(event, m_expected);
   const HRESULT hr = DeliverRunEvent(m_unknown, event, data);
-  if (rule.bpt >= 0) m_expectBPT = rule.bpt;
-  if (rule.bc >= 0) m_expectBC = rule.bc;
-  if (expected != kDepends && hr != expected) {
+  m_expected = FlagsAfter(event, m_expected);
+  if (expected && hr != *expected) {
     return std::string(RunEventName(event)) + " answered " + std::to_string(hr) + " instead of " +
-           std::to_string(expected);
+           std::to_string(*expected);
   }
-  if (m_addin->IsBPTRun() != m_expectBPT || m_addin->IsBCActive() != m_expectBC) {
+  if (m_addin->IsBPTRun() != m_expected.bptRun || m_addin->IsBCActive() != m_expected.bcActive) {
     return std::string(RunEventName(event)) + " left the run flags wrong";
   }
   return std::string();

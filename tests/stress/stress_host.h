@@ -19,7 +19,7 @@
 #include "addin/velmora_obj.h"
 #include "host/scenario_host.h"
 #include "tests/stress/scenario.h"
-#include "velmora-host/run_event.h"
+#include "addin/run_event_table.h"
 
 namespace velmora_stress {
 
@@ -68,8 +68,7 @@ class CStressHost {
   ATL::CComPtr<IUnknown> m_unknown;
   ATL::CComPtr<IVelmoraHooks> m_hooks;
   // The two run flags as the events must leave them.
-  BOOL m_expectBPT = 0;
-  BOOL m_expectBC = 0;
+  RunFlags m_expected;
 };
 
 }  // namespace velmora_stress

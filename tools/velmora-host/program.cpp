@@ -4,6 +4,7 @@
 #include <objbase.h>
 
 #include <atlbase.h>
+#include <atlguard.h>
 
 #include <functional>
 #include <memory>
@@ -16,7 +17,6 @@
 #include "velmora-host/hresult_text.h"
 #include "velmora-host/process_watch.h"
 #include "velmora-host/report.h"
-#include "velmora-host/run_event.h"
 #include "velmora-host/scenario.h"
 
 namespace {
@@ -72,6 +72,18 @@ std::string ProgramFolder() {
   std::string path = HostUtf8(WideString(buffer.data(), length));
   const size_t cut = path.find_last_of("\\/");
   return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
+}
+
+// Delivers one event as the host does. The host names its product and the
+// test's version with every update; the add-in reads neither. Strings it
+// has no memory for end the delivery with E_OUTOFMEMORY, as its result, not
+// as an exception.
+HRESULT Deliver(IUnknown* addin, RunEvent event, IDataObj* data) {
+  return GuardComCall([&]() -> HRESULT {
+    const ATL::CComBSTR product(OLESTR("velmora-host"));
+    const ATL::CComBSTR version(OLESTR("1"));
+    return DeliverRunEvent(addin, event, data, product, version);
+  });
 }
 
 }  // namespace
@@ -148,7 +160,7 @@ int RunHostProgram(const std::vector<std::string>& args, std::ostream& out, std:
     }
     if (step.kind != velmora_scenario::StepKind::Event) continue;
     const RunEvent event = *RunEventNamed(step.event);  // the reader took known names only
-    play(step.event, [&] { return DeliverRunEvent(addin.Object(), event, data); });
+    play(step.event, [&] { return Deliver(addin.Object(), event, data); });
   }
   // The host withdraws its rack when it shuts down; the add-in writes
   // nothing then, and there is nothing to report if it refuses.

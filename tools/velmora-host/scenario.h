@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "addin/run_event_table.h"
 #include "host/scenario.h"
-#include "velmora-host/run_event.h"
 
 using Json = nlohmann::ordered_json;
 
