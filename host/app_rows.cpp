@@ -2,6 +2,9 @@
 
 #include "host/variants.h"
 
+const OLECHAR* const kHostListNames[6] = {OLESTR("FILES_LIST"), OLESTR("DIRS_LIST"), OLESTR("ARGS_LIST"),
+                                          OLESTR("APPS_LIST"),  OLESTR("LNCH_LIST"), OLESTR("DESC_LIST")};
+
 HRESULT HostSetAppRows(CHostDataObj& data, const std::vector<HostAppRow>& rows) {
   std::vector<ATL::CComVariant> files, dirs, args, apps, launch, children;
   const auto text = [](const OLECHAR* value) { return HostBstr(value ? value : OLESTR("")); };
@@ -13,13 +16,9 @@ HRESULT HostSetAppRows(CHostDataObj& data, const std::vector<HostAppRow>& rows) 
     launch.push_back(HostI4(row.launch));
     children.push_back(HostI4(row.children));
   }
-  const struct {
-    const OLECHAR* key;
-    const std::vector<ATL::CComVariant>* column;
-  } lists[] = {{OLESTR("FILES_LIST"), &files}, {OLESTR("DIRS_LIST"), &dirs},     {OLESTR("ARGS_LIST"), &args},
-               {OLESTR("APPS_LIST"), &apps},   {OLESTR("LNCH_LIST"), &launch}, {OLESTR("DESC_LIST"), &children}};
-  for (const auto& list : lists) {
-    const HRESULT hr = data.SetList(list.key, *list.column);
+  const std::vector<ATL::CComVariant>* const columns[6] = {&files, &dirs, &args, &apps, &launch, &children};
+  for (size_t i = 0; i < 6; ++i) {
+    const HRESULT hr = data.SetList(kHostListNames[i], *columns[i]);
     if (FAILED(hr)) return hr;
   }
   return S_OK;

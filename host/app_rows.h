@@ -22,6 +22,9 @@ struct HostAppRow {
   LONG children;
 };
 
+// The six lists' names, in the order they are stored.
+extern const OLECHAR* const kHostListNames[6];
+
 // Stores the six lists, one row each per table row, replacing any held.
 // The first failure of SetList, else S_OK.
 HRESULT HostSetAppRows(CHostDataObj& data, const std::vector<HostAppRow>& rows);

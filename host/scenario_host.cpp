@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "host/app_rows.h"
 #include "host/variants.h"
 
 using namespace velmora_scenario;
@@ -32,9 +33,6 @@ namespace {
 
 const OLECHAR* const kRackObjectNames[kRackNames] = {OLESTR("TestOptions"), OLESTR("AddIn Manager"),
                                                      OLESTR("RackTestSettingsAutoObj"), OLESTR("RACK_FILE_LOCATOR")};
-// The six lists, in the order the host stores them.
-const OLECHAR* const kListNames[] = {OLESTR("FILES_LIST"), OLESTR("DIRS_LIST"), OLESTR("ARGS_LIST"),
-                                     OLESTR("APPS_LIST"),  OLESTR("LNCH_LIST"), OLESTR("DESC_LIST")};
 
 // Long strings stop here: far beyond any path, well within a BSTR.
 const size_t kMaxTextUnits = 70000;
@@ -414,8 +412,8 @@ HRESULT CScenarioHost::BuildLists(CHostDataObj& data, const std::vector<AppRow>&
   for (size_t i = 0; i < 6; ++i) {
     // A list the host object refuses to build is left out, as a host might.
     const HRESULT hr = shape == ListShape::OneDimensional
-                           ? data.SetOneDimensionalList(kListNames[i], columns[i])
-                           : data.SetList(kListNames[i], columns[i], shape == ListShape::WideTable ? 3 : 2);
+                           ? data.SetOneDimensionalList(kHostListNames[i], columns[i])
+                           : data.SetList(kHostListNames[i], columns[i], shape == ListShape::WideTable ? 3 : 2);
     if (FAILED(hr) && SUCCEEDED(first)) first = hr;
   }
   return first;
