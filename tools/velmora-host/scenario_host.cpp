@@ -2,6 +2,7 @@
 
 #include "host/app_rows.h"
 #include "host/variants.h"
+#include "velmora-host/tree_reset.h"
 
 WideString Utf16(const std::string& text) {
   if (text.empty()) return WideString();
@@ -194,4 +195,10 @@ HRESULT CScenarioHost::DataFor(const ScenarioEvent& event, ATL::CComPtr<IDataObj
   if (FAILED(hr)) return hr;
   data = own;
   return S_OK;
+}
+
+HRESULT CScenarioHost::ResetForRound() {
+  ResetTree(*m_root, m_scenario.tree);
+  m_data = CHostDataObj::Create(m_log);
+  return Apply(*m_data, m_scenario.settings);
 }

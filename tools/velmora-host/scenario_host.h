@@ -67,6 +67,10 @@ class CScenarioHost {
   // component files, one of its own holding only those.
   [[nodiscard]] HRESULT DataFor(const ScenarioEvent& event, ATL::CComPtr<IDataObj>& data);
 
+  // Between rounds of a repeated play: the option tree and the data object
+  // back as the scenario sets them (the tree's nodes kept, see tree_reset.h).
+  [[nodiscard]] HRESULT ResetForRound();
+
  private:
   [[nodiscard]] HRESULT Apply(CHostDataObj& data, const ScenarioSettings& settings);
   std::string Expand(const std::string& text) const;
