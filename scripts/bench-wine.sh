@@ -45,7 +45,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
   /usr/lib/wine/wineserver -w
 fi
-/usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
+# Refused when a server of this prefix runs already: that one serves as well.
+/usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1 || true
 trap '/usr/lib/wine/wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
 
 work=$root/build/bench-wine
