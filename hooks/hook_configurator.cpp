@@ -17,23 +17,6 @@ const VARIANT& FlagValue(bool bSet) {
 // The host's interfaces take VARIANT* for values they only read.
 VARIANT* In(const VARIANT& v) { return const_cast<VARIANT*>(&v); }
 
-// Records a created entry's name once. The host may drop an entry the add-in
-// created (a user restoring the defaults, say), and the next update creates
-// it again: recorded a second time, the list would grow with every such
-// round for as long as the host runs, and every update would reset the same
-// entry once more per copy. The host matches entry names without regard to
-// case, so the record does too. Made before the entry is created (the one
-// step that may fail for lack of memory), so that an entry the add-in
-// writes is always one the next revert resets; true when this call added
-// the name, to be taken back if the creation does not happen.
-bool RecordCreated(std::deque<CComBSTR>& names, const CComBSTR& name) {
-  for (const CComBSTR& recorded : names) {
-    if (_wcsicmp(recorded, name) == 0) return false;
-  }
-  names.push_back(name);
-  return true;
-}
-
 // Reads a value of a child entry and, when it converts to VT_I4, replaces
 // flag with (value != 0). A value missing or of another kind keeps flag.
 void ReadSavedFlag(IOptionsNode* pNode, BSTR bstrEntry, BSTR bstrValueName, bool& flag) {
@@ -162,8 +145,8 @@ HRESULT CHookConfigurator::AddProcess(const CAppDetails& app) {
     m_savedHooks.push_back(saved);
     if (FAILED(RewriteHookEntry(app, name))) m_savedHooks.pop_back();
   } else {
-    const bool recorded = RecordCreated(m_createdHooks, name);
-    if (FAILED(CreateHookEntry(app, name)) && recorded) m_createdHooks.pop_back();
+    const bool recorded = RecordCreated(m_createdHooks, m_createdHooksIndex, name);
+    if (FAILED(CreateHookEntry(app, name)) && recorded) ForgetLastCreated(m_createdHooks, m_createdHooksIndex);
   }
 
   exists = VARIANT_FALSE;
@@ -182,10 +165,39 @@ HRESULT CHookConfigurator::AddProcess(const CAppDetails& app) {
     if (!wroteAny) m_savedAlways.pop_front();
     return hr;
   }
-  const bool recorded = RecordCreated(m_createdAlways, name);
+  const bool recorded = RecordCreated(m_createdAlways, m_createdAlwaysIndex, name);
   hr = CreateInjectorEntry(app, name);
-  if (FAILED(hr) && recorded) m_createdAlways.pop_back();
+  if (FAILED(hr) && recorded) ForgetLastCreated(m_createdAlways, m_createdAlwaysIndex);
   return hr;
+}
+
+// Records a created entry's name once. The host may drop an entry the add-in
+// created (a user restoring the defaults, say), and the next update creates
+// it again: recorded a second time, the list would grow with every such
+// round for as long as the host runs, and every update would reset the same
+// entry once more per copy. The host matches entry names without regard to
+// case, so the record does too. Made before the entry is created (the one
+// step that may fail for lack of memory), so that an entry the add-in
+// writes is always one the next revert resets; true when this call added
+// the name, to be taken back if the creation does not happen.
+bool CHookConfigurator::RecordCreated(std::deque<CComBSTR>& names, CreatedIndex& index, const CComBSTR& name) {
+  if (index.count(name.m_str) != 0) return false;
+  names.push_back(name);
+  // The copy's own string is indexed; an index that cannot grow takes the
+  // copy back, so the two never disagree.
+  try {
+    index.insert(names.back().m_str);
+  } catch (...) {
+    names.pop_back();
+    throw;
+  }
+  return true;
+}
+
+// Takes back the record just made; frees, allocates nothing.
+void CHookConfigurator::ForgetLastCreated(std::deque<CComBSTR>& names, CreatedIndex& index) {
+  (void)index.erase(names.back().m_str);  // made with the record: one element
+  names.pop_back();
 }
 
 HRESULT CHookConfigurator::CreateHookEntry(const CAppDetails& app, BSTR name) {

@@ -14,6 +14,7 @@
 #include <atlbase.h>
 
 #include <deque>
+#include <set>
 
 #include <host.h>
 #include <velmora.h>
@@ -56,8 +57,22 @@ class CHookConfigurator {
   [[nodiscard]] HRESULT CreateInjectorEntry(const CAppDetails& app, BSTR name);
   [[nodiscard]] HRESULT RewriteInjectorEntry(const CAppDetails& app, BSTR name, bool* wroteAny = nullptr);
 
+  // The names of the entries created, in the order they were, and an index
+  // of the same names ordered without regard to case (as the host matches
+  // them), so that each new entry is looked up in log time: a list of
+  // thousands was otherwise compared name by name for every entry.
+  struct CaseBlindLess {
+    bool operator()(const OLECHAR* a, const OLECHAR* b) const { return _wcsicmp(a, b) < 0; }
+  };
+  using CreatedIndex = std::set<const OLECHAR*, CaseBlindLess>;
+  [[nodiscard]] static bool RecordCreated(std::deque<CComBSTR>& names, CreatedIndex& index, const CComBSTR& name);
+  static void ForgetLastCreated(std::deque<CComBSTR>& names, CreatedIndex& index);
+
   std::deque<CComBSTR> m_createdHooks;
   std::deque<CComBSTR> m_createdAlways;
+  // Point into the BSTRs above, which a deque never moves.
+  CreatedIndex m_createdHooksIndex;
+  CreatedIndex m_createdAlwaysIndex;
   std::deque<CAppDetails> m_savedAlways;
   std::deque<CAppDetails> m_savedHooks;
   CComPtr<IOptionsNode> m_spAlwaysNode;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/app_rows.h"
+#include "host/tree_reset.h"
 #include "host/variants.h"
 
 using namespace velmora_scenario;
@@ -278,14 +279,9 @@ CScenarioHost::CScenarioHost(const Scenario& scenario, const std::string& hostDi
     }
   }
 
-  m_data = CHostDataObj::Create(m_log);
+  BuildData(scenario);
   m_emptyData = CHostDataObj::Create(m_log);
-  if (!scenario.rows.empty()) m_filled = BuildLists(*m_data, scenario.rows, static_cast<ListShape>(scenario.listShape));
-  for (const Item& item : scenario.items) ApplyItem(item);
-  m_data->AnswerAbsentItems(scenario.absentItems);
-  const HostVariantWrite write = static_cast<HostVariantWrite>(scenario.valueWrite % 3);
-  m_data->AnswerItemsBy(write);
-  m_emptyData->AnswerItemsBy(write);
+  m_emptyData->AnswerItemsBy(static_cast<HostVariantWrite>(scenario.valueWrite % 3));
 
   m_runMode.Answer().mode = scenario.runMode;
   m_runMode.Answer().answersProvider = scenario.runModeAnswersProvider;
@@ -346,6 +342,28 @@ std::vector<std::string> CScenarioHost::LauncherNames() const {
   std::vector<std::string> names;
   for (const CHostLaunchers::Registered& launcher : m_launchers->Launchers()) names.push_back(launcher.name);
   return names;
+}
+
+void CScenarioHost::BuildData(const Scenario& scenario) {
+  m_data = CHostDataObj::Create(m_log);
+  m_filled = S_OK;
+  if (!scenario.rows.empty()) m_filled = BuildLists(*m_data, scenario.rows, static_cast<ListShape>(scenario.listShape));
+  for (const Item& item : scenario.items) ApplyItem(item);
+  m_data->AnswerAbsentItems(scenario.absentItems);
+  m_data->AnswerItemsBy(static_cast<HostVariantWrite>(scenario.valueWrite % 3));
+}
+
+HRESULT CScenarioHost::ResetForRound(const Scenario& scenario) {
+  // The tree as the scenario builds it, then the live tree made to match it
+  // node by node.
+  const ATL::CComPtr<CHostOptionsNode> live = m_root;
+  BuildTree(scenario);
+  const ATL::CComPtr<CHostOptionsNode> model = m_root;
+  m_root = live;
+  ResetTree(*m_root, *model);
+  // The data object is the host's to replace: the add-in holds none between events.
+  BuildData(scenario);
+  return m_filled;
 }
 
 void CScenarioHost::BuildTree(const Scenario& scenario) {

@@ -100,6 +100,11 @@ class CScenarioHost {
   // component's is made afresh.
   [[nodiscard]] HRESULT DataFor(const velmora_scenario::Step& step, ATL::CComPtr<IDataObj>& data);
 
+  // Between rounds of a repeated play: the option tree (its nodes kept, see
+  // tree_reset.h) and the data object back as the scenario sets them. The
+  // classes, the rack and the launchers stay as the rounds left them.
+  [[nodiscard]] HRESULT ResetForRound(const velmora_scenario::Scenario& scenario);
+
   // A VARIANT of a scenario's value; the objects a value may hold are
   // outside the host's graph, so that a value never closes a cycle of
   // references.
@@ -107,6 +112,7 @@ class CScenarioHost {
 
  private:
   void BuildTree(const velmora_scenario::Scenario& scenario);
+  void BuildData(const velmora_scenario::Scenario& scenario);
   [[nodiscard]] HRESULT BuildLists(CHostDataObj& data, const std::vector<velmora_scenario::AppRow>& rows,
                                    velmora_scenario::ListShape shape) const;
   CHostCallRecorder* FailingObject(uint32_t index) const;

@@ -122,6 +122,31 @@ INSTANTIATE_TEST_SUITE_P(Table, DroppedEntryTest,
                                          DroppedEntryCase{"both dropped, named again in capitals", true, true,
                                                           OLESTR("TOOL.EXE")}));
 
+// A creation the host refuses takes its record back, from the list and from
+// its index alike: the next update that creates the entry records it, and
+// every one after resets it. Many names, so that the index is deep.
+WideString AppName(int i) {
+  const std::string digits = std::to_string(i);
+  return OLESTR("app") + WideString(digits.begin(), digits.end()) + OLESTR(".exe");
+}
+
+TEST_F(UpdateOrderTest, RefusedCreationIsNotRecordedAndTheNextOneIs) {
+  std::vector<CAppDetails> many;
+  for (int i = 0; i < 40; ++i) many.push_back(App(AppName(i).c_str(), true, true));
+  tree->hooks->FailOperation(HostOperation::AddNode, E_ACCESSDENIED);
+  tree->always->FailOperation(HostOperation::AddNode, E_ACCESSDENIED);
+  Update(many);
+  EXPECT_TRUE(config->CreatedHooksEntries().empty());
+  EXPECT_TRUE(config->CreatedAlwaysEntries().empty());
+  tree->hooks->ClearFailures();
+  tree->always->ClearFailures();
+  Update(many);
+  EXPECT_EQ(40u, config->CreatedHooksEntries().size());
+  EXPECT_EQ(40u, config->CreatedAlwaysEntries().size());
+  Update({});
+  for (int i = 0; i < 40; i += 13) ExpectReset(AppName(i).c_str());
+}
+
 TEST_F(UpdateOrderTest, SavedAlwaysEntriesRestoreTheEarliestCopySavedHooksTheLatest) {
   CComPtr<CHostOptionsNode> hooksEntry = tree->hooks->AddChild(OLESTR("tool.exe"));
   hooksEntry->PutValue(OLESTR("bbHook"), HostI4(0));

@@ -92,6 +92,13 @@ const BadCommandLine kBadCommandLines[] = {
     {"UnknownOption", {"--jason", "a.json"}, "velmora-host: unknown option --jason\nusage:"},
     {"DllWithoutPath", {"a.json", "--dll"}, "velmora-host: --dll needs a path\nusage:"},
     {"TwoScenarios", {"a.json", "b.json"}, "velmora-host: one scenario at a time (got a.json and b.json)"},
+    {"ClassWithoutName", {"a.json", "--class"}, "velmora-host: --class needs a ProgID or a {CLSID}\nusage:"},
+    {"RepeatWithoutCount", {"a.json", "--repeat"}, "velmora-host: --repeat needs a number of rounds from 1 to 1000000\nusage:"},
+    {"RepeatZero", {"--repeat", "0", "a.json"}, "velmora-host: --repeat needs a number of rounds from 1 to 1000000\n"},
+    {"RepeatNegative", {"--repeat", "-3", "a.json"}, "velmora-host: --repeat needs a number of rounds"},
+    {"RepeatNotANumber", {"--repeat", "3x", "a.json"}, "velmora-host: --repeat needs a number of rounds"},
+    {"RepeatTooMany", {"--repeat", "1000001", "a.json"}, "velmora-host: --repeat needs a number of rounds"},
+    {"RepeatFarTooMany", {"--repeat", "99999999999999999999", "a.json"}, "velmora-host: --repeat needs a number of rounds"},
 };
 
 class BadCommandLines : public testing::TestWithParam<BadCommandLine> {};

@@ -17,6 +17,7 @@ enum class DllPlace {
   BesideTests,   // the name in this test program's folder
   ByName,        // the name alone, as the system finds it
   ScenarioFile,  // the scenario file itself: no image at all
+  NoDll,         // no --dll: the registered class
 };
 
 struct LoadFailure {
@@ -24,10 +25,13 @@ struct LoadFailure {
   DllPlace place;
   const char* dll;
   std::vector<const char*> message;  // each must be in the message
+  const char* addinClass = nullptr;  // --class, when given
 };
 
 // Printed by its fields: GoogleTest's fallback prints the raw bytes, padding included.
-void PrintTo(const LoadFailure& row, std::ostream* os) { *os << row.name << " (--dll " << row.dll << ")"; }
+void PrintTo(const LoadFailure& row, std::ostream* os) {
+  *os << row.name << " (--dll " << row.dll << " --class " << (row.addinClass ? row.addinClass : "-") << ")";
+}
 
 #ifdef _WIN32
 const LoadFailure kLoadFailures[] = {
@@ -35,10 +39,18 @@ const LoadFailure kLoadFailures[] = {
     {"NotAnImage", DllPlace::ScenarioFile, "", {"LoadLibrary(", "ERROR_BAD_EXE_FORMAT", "other bitness"}},
     {"NoClassObjectExport", DllPlace::ByName, "kernel32.dll",
      {"GetProcAddress(", "DllGetClassObject", "ERROR_PROC_NOT_FOUND"}},
+    {"ClassNotInTheDll", DllPlace::BesideTests, "velmora.dll",
+     {"DllGetClassObject({948CDB3A-BBF7-4F70-9243-84A01EB5A176})", "CLASS_E_CLASSNOTAVAILABLE"},
+     "{948CDB3A-BBF7-4F70-9243-84A01EB5A176}"},
+    {"MalformedClsid", DllPlace::BesideTests, "velmora.dll", {"CLSIDFromString(\"{not-a-clsid}\")", "CO_E_CLASSSTRING"},
+     "{not-a-clsid}"},
+    {"UnknownProgId", DllPlace::NoDll, "", {"CLSIDFromProgID(\"VelmoraTest.NoSuchAddin\")", "CO_E_CLASSSTRING"},
+     "VelmoraTest.NoSuchAddin"},
 };
 #else
 const LoadFailure kLoadFailures[] = {
     {"DllOnLinux", DllPlace::ByName, "velmora.dll", {"--dll: this Linux build has the add-in linked in"}},
+    {"ClassOnLinux", DllPlace::NoDll, "", {"--class: this Linux build has the add-in linked in"}, "VelmoraTest.IdleAddin"},
 };
 #endif
 
@@ -50,7 +62,11 @@ TEST_P(LoadFailures, NameTheStepAndTheMeaning) {
   std::string dll = row.dll;
   if (row.place == DllPlace::BesideTests) dll = TestProgramFolder() + "\\" + row.dll;
   if (row.place == DllPlace::ScenarioFile) dll = file.Path();
-  const HostRun run = RunHostAsGiven({"--dll", dll, file.Path()});
+  std::vector<std::string> args;
+  if (row.place != DllPlace::NoDll) args = {"--dll", dll};
+  if (row.addinClass) args.insert(args.end(), {"--class", row.addinClass});
+  args.push_back(file.Path());
+  const HostRun run = RunHostAsGiven(args);
   EXPECT_EQ(kExitCannotLoad, run.exitCode);
   EXPECT_EQ("", run.out) << "something was played";
   EXPECT_EQ(0u, run.err.find("velmora-host: cannot load the add-in: ")) << run.err;

@@ -1,6 +1,7 @@
 // The JSON report is for other programs: its shape and values are pinned
 // here on a scenario whose every write is known (mode "all" writes only the
-// switches). The text report is for people; only what a reader relies on
+// switches); each event's time, which differs from run to run, is checked
+// for its type and taken out before the comparison. The text report is for people; only what a reader relies on
 // is checked: the order of debug lines among the writes, the verdict.
 #include <gtest/gtest.h>
 
@@ -52,6 +53,11 @@ TEST(JsonReport, HasThePinnedShape) {
   EXPECT_TRUE(report["addin"].is_string());
   report.erase("scenario");
   report.erase("addin");
+  for (json& event : report["events"]) {
+    ASSERT_TRUE(event["time_ms"].is_number()) << event.dump();
+    EXPECT_GE(event["time_ms"].get<double>(), 0.0) << event.dump();
+    event.erase("time_ms");
+  }
 
   const json expected = {
       {"description", "switches only"},

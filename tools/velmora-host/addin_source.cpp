@@ -24,22 +24,43 @@ std::string Failure(const std::string& step, HRESULT hr) {
 
 #ifdef _WIN32
 
-HRESULT CAddinSource::Open(const std::optional<std::string>& dllPath, std::string* error) {
+namespace {
+
+// The class asked for: a "{CLSID}" as written, else a ProgID through the
+// registry.
+HRESULT ClassNamed(const std::string& name, CLSID* clsid, std::string* error) {
+  const WideString wide = Utf16(name);
+  if (!name.empty() && name[0] == '{') {
+    const HRESULT hr = CLSIDFromString(wide.c_str(), clsid);
+    if (FAILED(hr)) *error = Failure("CLSIDFromString(\"" + name + "\")", hr);
+    return hr;
+  }
+  const HRESULT hr = CLSIDFromProgID(wide.c_str(), clsid);
+  if (FAILED(hr)) *error = Failure("CLSIDFromProgID(\"" + name + "\")", hr);
+  return hr;
+}
+
+}  // namespace
+
+HRESULT CAddinSource::Open(const std::optional<std::string>& dllPath, const std::optional<std::string>& className,
+                           std::string* error) {
+  const std::string name = className.value_or("Kestrix.VelmoraObj");
+  CLSID clsid = CLSID_VelmoraObj;
   if (!dllPath) {
-    CLSID clsid = {};
-    HRESULT hr = CLSIDFromProgID(OLESTR("Kestrix.VelmoraObj"), &clsid);
-    if (FAILED(hr)) {
-      *error = Failure("CLSIDFromProgID(\"Kestrix.VelmoraObj\")", hr);
-      return hr;
-    }
+    HRESULT hr = ClassNamed(name, &clsid, error);
+    if (FAILED(hr)) return hr;
     hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, ATL::IidOf<IUnknown>(),
                           reinterpret_cast<void**>(m_object.Receive()));
     if (FAILED(hr)) {
-      *error = Failure("CoCreateInstance(Kestrix.VelmoraObj)", hr);
+      *error = Failure("CoCreateInstance(" + name + ")", hr);
       return hr;
     }
-    m_description = "Kestrix.VelmoraObj (registered)";
+    m_description = name + " (registered)";
     return S_OK;
+  }
+  if (className) {
+    const HRESULT hr = ClassNamed(*className, &clsid, error);
+    if (FAILED(hr)) return hr;
   }
   const WideString path = Utf16(*dllPath);
   m_library.emplace(::LoadLibraryW(path.c_str()));
@@ -57,9 +78,9 @@ HRESULT CAddinSource::Open(const std::optional<std::string>& dllPath, std::strin
     return hr;
   }
   ATL::CComPtr<IClassFactory> factory;
-  HRESULT hr = entry(CLSID_VelmoraObj, ATL::IidOf<IClassFactory>(), reinterpret_cast<void**>(factory.Receive()));
+  HRESULT hr = entry(clsid, ATL::IidOf<IClassFactory>(), reinterpret_cast<void**>(factory.Receive()));
   if (FAILED(hr)) {
-    *error = Failure("DllGetClassObject(VelmoraObj)", hr);
+    *error = Failure("DllGetClassObject(" + (className ? *className : std::string("VelmoraObj")) + ")", hr);
     return hr;
   }
   hr = factory->CreateInstance(nullptr, ATL::IidOf<IUnknown>(), reinterpret_cast<void**>(m_object.Receive()));
@@ -73,9 +94,14 @@ HRESULT CAddinSource::Open(const std::optional<std::string>& dllPath, std::strin
 
 #else
 
-HRESULT CAddinSource::Open(const std::optional<std::string>& dllPath, std::string* error) {
+HRESULT CAddinSource::Open(const std::optional<std::string>& dllPath, const std::optional<std::string>& className,
+                           std::string* error) {
   if (dllPath) {
     *error = "--dll: this Linux build has the add-in linked in; a DLL is loaded by the Windows builds only";
+    return E_INVALIDARG;
+  }
+  if (className) {
+    *error = "--class: this Linux build has the add-in linked in; another class is loaded by the Windows builds only";
     return E_INVALIDARG;
   }
   HRESULT hr = LoadSharedConstants();

@@ -2,7 +2,9 @@
 //   Windows builds: the registered class, as the host finds it
 //     (CLSIDFromProgID("Kestrix.VelmoraObj"), CoCreateInstance in-process),
 //     or with a DLL path an unregistered DLL, through its exported
-//     DllGetClassObject and the class factory it hands out.
+//     DllGetClassObject and the class factory it hands out. Another class
+//     may be named (a ProgID or a "{CLSID}"): a test add-in, registered or
+//     loaded the same way; with a DLL path it is asked for that CLSID.
 //   Linux build: the add-in's code is linked into the program and the
 //     object is created directly, after building the process-wide
 //     constants that the DLL builds when it loads.
@@ -27,7 +29,8 @@ class CAddinSource {
   CAddinSource& operator=(const CAddinSource&) = delete;
 
   // On failure: the HRESULT and *error saying which step failed.
-  [[nodiscard]] HRESULT Open(const std::optional<std::string>& dllPath, std::string* error);
+  [[nodiscard]] HRESULT Open(const std::optional<std::string>& dllPath, const std::optional<std::string>& className,
+                             std::string* error);
   IUnknown* Object() const { return m_object; }
   // "Kestrix.VelmoraObj (registered)", "velmora.dll (DllGetClassObject)", ...
   const std::string& Description() const { return m_description; }

@@ -21,7 +21,13 @@ namespace {
 // The /proc/<pid>/stat fields after the command name: state, then ppid.
 bool StatOf(pid_t pid, char* state, pid_t* parent) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // A process that ends between the open and the read makes read() fail
+  // (ESRCH); the stream's << takes that as no text, where reading through
+  // an istreambuf_iterator threw out of the play (any process on the
+  // machine is looked at, so it happened whenever one ended at that moment).
+  std::ostringstream whole;
+  whole << file.rdbuf();
+  const std::string text = whole.str();
   const size_t close = text.rfind(')');
   if (close == std::string::npos) return false;
   std::istringstream rest(text.substr(close + 1));

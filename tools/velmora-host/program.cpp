@@ -6,12 +6,14 @@
 #include <atlbase.h>
 #include <atlguard.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "velmora-host/addin_source.h"
 #include "velmora-host/debug_trace.h"
+#include "velmora-host/event_clock.h"
 #include "host/host_text.h"
 #include "host/scenario_host.h"
 #include "velmora-host/hresult_text.h"
@@ -22,19 +24,41 @@
 namespace {
 
 const char kUsage[] =
-    "usage: velmora-host [--json] [--trace] [--end-launched] [--dll PATH] SCENARIO\n"
+    "usage: velmora-host [--json] [--trace] [--end-launched] [--repeat N] [--quiet] [--dll PATH]\n"
+    "                    [--class PROGID|{CLSID}] SCENARIO\n"
     "  --json          one JSON document instead of the text report\n"
     "  --trace         show the add-in's debug lines (KexDbg: ...) where they happened\n"
     "  --end-launched  end the processes the add-in launched once the report is made\n"
-    "  --dll PATH      load the add-in from this DLL instead of the registered class\n";
+    "  --repeat N      play the events N times on the same add-in, the host's side put back\n"
+    "                  as the scenario sets it between rounds; then the median, 95th\n"
+    "                  percentile and longest time of each event\n"
+    "  --quiet         leave out the writes and the option tree: events, times, verdict\n"
+    "  --dll PATH      load the add-in from this DLL instead of the registered class\n"
+    "  --class NAME    the add-in's class (Windows builds): a ProgID, or a {CLSID} (needed\n"
+    "                  with --dll); Kestrix.VelmoraObj when not given\n";
+
+// The most rounds --repeat takes: the events of every round are kept for the report.
+constexpr int kMostRounds = 1000000;
 
 struct Options {
   std::string scenario;
   bool json = false;
   bool trace = false;
   bool endLaunched = false;
+  bool quiet = false;
+  int repeat = 0;  // 0: not asked, one round
   std::optional<std::string> dll;
+  std::optional<std::string> addinClass;
 };
+
+// A whole number from 1 to kMostRounds, nothing else.
+bool ParseRounds(const std::string& text, int* rounds) {
+  if (text.empty() || text.size() > 7 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const long value = std::strtol(text.c_str(), nullptr, 10);
+  if (value < 1 || value > kMostRounds) return false;
+  *rounds = static_cast<int>(value);
+  return true;
+}
 
 bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error) {
   for (size_t i = 0; i < args.size(); ++i) {
@@ -45,12 +69,26 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       options->trace = true;
     } else if (arg == "--end-launched") {
       options->endLaunched = true;
+    } else if (arg == "--quiet") {
+      options->quiet = true;
+    } else if (arg == "--repeat") {
+      if (i + 1 == args.size() || !ParseRounds(args[i + 1], &options->repeat)) {
+        *error = "--repeat needs a number of rounds from 1 to " + std::to_string(kMostRounds);
+        return false;
+      }
+      ++i;
     } else if (arg == "--dll") {
       if (i + 1 == args.size()) {
         *error = "--dll needs a path";
         return false;
       }
       options->dll = args[++i];
+    } else if (arg == "--class") {
+      if (i + 1 == args.size()) {
+        *error = "--class needs a ProgID or a {CLSID}";
+        return false;
+      }
+      options->addinClass = args[++i];
     } else if (arg.size() > 1 && arg[0] == '-') {
       *error = "unknown option " + arg;
       return false;
@@ -119,7 +157,7 @@ int RunHostProgram(const std::vector<std::string>& args, std::ostream& out, std:
     }
   }
   CAddinSource addin;
-  const HRESULT opened = addin.Open(options.dll, &error);
+  const HRESULT opened = addin.Open(options.dll, options.addinClass, &error);
   if (FAILED(opened)) {
     err << "velmora-host: cannot load the add-in: " << error << "\nnothing played.\n";
     return kExitCannotLoad;
@@ -130,12 +168,19 @@ int RunHostProgram(const std::vector<std::string>& args, std::ostream& out, std:
   report.description = scenario.description;
   report.addin = addin.Description();
   report.traced = options.trace;
+  report.quiet = options.quiet;
+  report.rounds = options.repeat;
+  int round = 1;
   const auto play = [&](const std::string& name, const std::function<HRESULT()>& call) {
     EventReport event;
     event.name = name;
+    event.round = round;
     const size_t first = log->All().size();
+    // The add-in's call alone: what the report needs is gathered after.
+    const int64_t start = EventClockNanoseconds();
     event.hr = call();
-    event.changes = ChangesIn(*log, first, log->All().size());
+    event.ms = static_cast<double>(EventClockNanoseconds() - start) / 1e6;
+    if (!options.quiet) event.changes = ChangesIn(*log, first, log->All().size());
     event.launched = watch.TakeNew();
     if (trace) event.trace = trace->Take();
     report.events.push_back(event);
@@ -146,21 +191,34 @@ int RunHostProgram(const std::vector<std::string>& args, std::ostream& out, std:
     const HRESULT hr = ATL::QueryTo(addin.Object(), rackClient);
     return FAILED(hr) ? hr : rackClient->SetRack(host.Rack());
   });
-  for (size_t i = 0; i < scenario.steps.size(); ++i) {
-    const velmora_scenario::Step& step = scenario.steps[i];
-    ATL::CComPtr<IDataObj> data;
-    const HRESULT hr = step.kind == velmora_scenario::StepKind::Event ? host.DataFor(step, data) : host.Apply(step);
-    if (FAILED(hr)) {
-      // A change before an event is that event's settings.
-      size_t event = i;
-      while (scenario.steps[event].kind != velmora_scenario::StepKind::Event) ++event;
-      err << "velmora-host: cannot build the data object of " << scenario.steps[event].event << ": "
-          << HresultWithName(hr) << "\n";
-      return kExitCannotLoad;
+  const int rounds = options.repeat > 0 ? options.repeat : 1;
+  for (round = 1; round <= rounds; ++round) {
+    if (round > 1) {
+      const HRESULT hr = host.ResetForRound(scenario);
+      if (FAILED(hr)) {
+        err << "velmora-host: cannot put the host's side back for round " << round << ": " << HresultWithName(hr)
+            << "\n";
+        return kExitCannotLoad;
+      }
     }
-    if (step.kind != velmora_scenario::StepKind::Event) continue;
-    const RunEvent event = *RunEventNamed(step.event);  // the reader took known names only
-    play(step.event, [&] { return Deliver(addin.Object(), event, data); });
+    // Quiet, nothing reads the calls: the log is kept from growing round after round.
+    if (options.quiet && !trace) log->Clear();
+    for (size_t i = 0; i < scenario.steps.size(); ++i) {
+      const velmora_scenario::Step& step = scenario.steps[i];
+      ATL::CComPtr<IDataObj> data;
+      const HRESULT hr = step.kind == velmora_scenario::StepKind::Event ? host.DataFor(step, data) : host.Apply(step);
+      if (FAILED(hr)) {
+        // A change before an event is that event's settings.
+        size_t event = i;
+        while (scenario.steps[event].kind != velmora_scenario::StepKind::Event) ++event;
+        err << "velmora-host: cannot build the data object of " << scenario.steps[event].event << ": "
+            << HresultWithName(hr) << "\n";
+        return kExitCannotLoad;
+      }
+      if (step.kind != velmora_scenario::StepKind::Event) continue;
+      const RunEvent event = *RunEventNamed(step.event);  // the reader took known names only
+      play(step.event, [&] { return Deliver(addin.Object(), event, data); });
+    }
   }
   // The host withdraws its rack when it shuts down; the add-in writes
   // nothing then, and there is nothing to report if it refuses.

@@ -1,7 +1,11 @@
 // velmora-host: loads the add-in, builds the host's side from a scenario,
 // plays the scenario's run events and reports what the add-in did.
 //
-//   velmora-host [--json] [--trace] [--end-launched] [--dll PATH] SCENARIO
+//   velmora-host [--json] [--trace] [--end-launched] [--repeat N] [--quiet]
+//                [--dll PATH] [--class PROGID|{CLSID}] SCENARIO
+//
+// Each event is timed around the add-in's call alone; --repeat N plays the
+// events N times on the one add-in object and sums the times up per event.
 //
 // Exit codes: 0 played (and every expectation held), 1 an expectation did
 // not hold, 2 the command line or the scenario is wrong (nothing played),

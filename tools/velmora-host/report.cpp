@@ -1,8 +1,10 @@
 #include "velmora-host/report.h"
 
 #include <algorithm>
+#include <iomanip>
 
 #include "host/host_text.h"
+#include "velmora-host/event_times.h"
 #include "velmora-host/hresult_text.h"
 #include "host/scenario_host.h"
 
@@ -76,6 +78,59 @@ std::string ChangeText(const std::vector<HostChange>& changes) {
   }
   if (change.hr != S_OK) text += "  -> " + HresultWithName(change.hr);
   return text;
+}
+
+std::vector<std::pair<std::string, TimeSummary>> EventTimes(const PlayReport& report) {
+  std::vector<std::pair<std::string, double>> timed;
+  for (const EventReport& event : report.events) timed.emplace_back(event.name, event.ms);
+  return SummariseByKind(timed);
+}
+
+void WriteTimes(const PlayReport& report, std::ostream& out) {
+  out << "\ntimes per event over " << report.rounds << " round" << (report.rounds == 1 ? "" : "s")
+      << ", the add-in's call alone (ms):\n";
+  out << "  " << std::left << std::setw(20) << "event" << std::right << std::setw(7) << "count" << std::setw(11)
+      << "median" << std::setw(11) << "p95" << std::setw(11) << "max" << "\n";
+  for (const auto& kind : EventTimes(report)) {
+    const TimeSummary& times = kind.second;
+    out << "  " << std::left << std::setw(20) << kind.first << std::right << std::setw(7) << times.count
+        << std::setw(11) << MillisecondsText(times.median) << std::setw(11) << MillisecondsText(times.p95)
+        << std::setw(11) << MillisecondsText(times.max) << "\n";
+  }
+}
+
+void WriteChanges(const EventReport& event, std::ostream& out) {
+  // Changes and debug lines in the order they happened; values set on
+  // one node in a row share a line.
+  size_t trace = 0;
+  for (size_t i = 0; i < event.changes.size();) {
+    for (; trace < event.trace.size() && event.trace[trace].position <= event.changes[i].position; ++trace) {
+      out << "  debug  " << event.trace[trace].text << "\n";
+    }
+    std::vector<HostChange> line = {event.changes[i]};
+    for (++i; i < event.changes.size() && SameLine(line.back(), event.changes[i]); ++i) {
+      if (trace < event.trace.size() && event.trace[trace].position <= event.changes[i].position) break;
+      line.push_back(event.changes[i]);
+    }
+    out << "  " << ChangeText(line) << "\n";
+  }
+  for (; trace < event.trace.size(); ++trace) out << "  debug  " << event.trace[trace].text << "\n";
+}
+
+Json ChangesJson(const std::vector<HostChange>& changes) {
+  Json items = Json::array();
+  for (const HostChange& change : changes) {
+    Json entry = Json::object();
+    entry["op"] = change.op;
+    if (!change.node.empty()) entry["node"] = change.node;
+    if (!change.name.empty()) entry["name"] = change.name;
+    if (change.value) entry["value"] = *change.value;
+    if (change.flag) entry["flag"] = static_cast<long long>(*change.flag);
+    if (change.level) entry["level"] = static_cast<long long>(*change.level);
+    if (change.hr != S_OK) entry["hr"] = HostHresultText(change.hr);
+    items.push_back(entry);
+  }
+  return items;
 }
 
 void WriteTree(const Json& node, int depth, std::ostream& out) {
@@ -195,35 +250,30 @@ void WriteText(const PlayReport& report, std::ostream& out) {
   out << "scenario: " << report.scenario << "\n";
   if (!report.description.empty()) out << "          " << report.description << "\n";
   out << "add-in:   " << report.addin << "\n";
+  int round = 0;
   for (const EventReport& event : report.events) {
-    out << "\n" << event.name << " -> " << HresultWithName(event.hr) << "\n";
-    // Changes and debug lines in the order they happened; values set on
-    // one node in a row share a line.
-    size_t trace = 0;
-    for (size_t i = 0; i < event.changes.size();) {
-      for (; trace < event.trace.size() && event.trace[trace].position <= event.changes[i].position; ++trace) {
-        out << "  debug  " << event.trace[trace].text << "\n";
-      }
-      std::vector<HostChange> line = {event.changes[i]};
-      for (++i; i < event.changes.size() && SameLine(line.back(), event.changes[i]); ++i) {
-        if (trace < event.trace.size() && event.trace[trace].position <= event.changes[i].position) break;
-        line.push_back(event.changes[i]);
-      }
-      out << "  " << ChangeText(line) << "\n";
+    if (report.rounds > 1 && event.round != round) {
+      round = event.round;
+      out << "\n-- round " << round << " of " << report.rounds << "\n";
     }
-    for (; trace < event.trace.size(); ++trace) out << "  debug  " << event.trace[trace].text << "\n";
+    out << "\n" << event.name << " -> " << HresultWithName(event.hr) << "  (" << MillisecondsText(event.ms)
+        << " ms)\n";
+    if (!report.quiet) WriteChanges(event, out);
     for (const WatchedProcess& process : event.launched) {
       out << "  launched " << process.image << " (pid " << process.pid << ")\n";
     }
   }
-  out << "\noption tree after the last event:\nTestOptions\n";
-  WriteTree(report.tree, 1, out);
+  if (!report.quiet) {
+    out << "\noption tree after the last event:\nTestOptions\n";
+    WriteTree(report.tree, 1, out);
+  }
   out << "\nlaunched processes:" << (report.launched.empty() ? " none" : "") << "\n";
   for (const ProcessReport& process : report.launched) {
     out << "  " << process.process.image << " (pid " << process.process.pid << "): "
         << (process.running ? "running" : "exited") << "\n";
   }
   out << "launchers registered: " << (report.launchers.empty() ? "none" : ListText(report.launchers)) << "\n";
+  if (report.rounds > 0) WriteTimes(report, out);
   if (!report.differences) return;
   if (report.differences->empty()) {
     out << "\nexpect: met\n";
@@ -244,25 +294,15 @@ Json ReportJson(const PlayReport& report) {
     item["event"] = event.name;
     item["hr"] = HostHresultText(event.hr);
     item["hr_name"] = HresultName(event.hr);
-    Json changes = Json::array();
-    for (const HostChange& change : event.changes) {
-      Json entry = Json::object();
-      entry["op"] = change.op;
-      if (!change.node.empty()) entry["node"] = change.node;
-      if (!change.name.empty()) entry["name"] = change.name;
-      if (change.value) entry["value"] = *change.value;
-      if (change.flag) entry["flag"] = static_cast<long long>(*change.flag);
-      if (change.level) entry["level"] = static_cast<long long>(*change.level);
-      if (change.hr != S_OK) entry["hr"] = HostHresultText(change.hr);
-      changes.push_back(entry);
-    }
-    item["changes"] = changes;
+    item["time_ms"] = event.ms;
+    if (report.rounds > 0) item["round"] = event.round;
+    if (!report.quiet) item["changes"] = ChangesJson(event.changes);
     Json launched = Json::array();
     for (const WatchedProcess& process : event.launched) {
       launched.push_back({{"image", process.image}, {"pid", static_cast<long long>(process.pid)}});
     }
     item["launched"] = launched;
-    if (report.traced) {
+    if (report.traced && !report.quiet) {
       Json trace = Json::array();
       for (const TraceLine& line : event.trace) trace.push_back(line.text);
       item["trace"] = trace;
@@ -270,7 +310,7 @@ Json ReportJson(const PlayReport& report) {
     events.push_back(item);
   }
   document["events"] = events;
-  document["tree"] = report.tree;
+  if (!report.quiet) document["tree"] = report.tree;
   Json launched = Json::array();
   for (const ProcessReport& process : report.launched) {
     launched.push_back({{"image", process.process.image},
@@ -279,6 +319,17 @@ Json ReportJson(const PlayReport& report) {
   }
   document["launched"] = launched;
   document["launchers"] = report.launchers;
+  if (report.rounds > 0) {
+    Json kinds = Json::array();
+    for (const auto& kind : EventTimes(report)) {
+      kinds.push_back({{"event", kind.first},
+                       {"count", kind.second.count},
+                       {"median_ms", kind.second.median},
+                       {"p95_ms", kind.second.p95},
+                       {"max_ms", kind.second.max}});
+    }
+    document["times"] = {{"rounds", report.rounds}, {"events", kinds}};
+  }
   if (report.differences) {
     document["expect"] = {{"met", report.differences->empty()}, {"differences", *report.differences}};
   } else {

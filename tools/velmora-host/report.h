@@ -41,6 +41,8 @@ Json TreeJson(CHostOptionsNode& node);
 struct EventReport {
   std::string name;  // the run event, or "SetRack" for the hand-over
   HRESULT hr = S_OK;
+  double ms = 0;   // the add-in's call alone, in milliseconds
+  int round = 1;   // with --repeat: the round it was played in, from 1
   std::vector<HostChange> changes;
   std::vector<WatchedProcess> launched;
   std::vector<TraceLine> trace;
@@ -56,6 +58,10 @@ struct PlayReport {
   std::string description;
   std::string addin;
   bool traced = false;
+  // --quiet: no writes, debug lines nor option tree, in either form.
+  bool quiet = false;
+  // --repeat N: N; 0 when not asked, and then no time summary.
+  int rounds = 0;
   std::vector<EventReport> events;
   Json tree;
   std::vector<ProcessReport> launched;

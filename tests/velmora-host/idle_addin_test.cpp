@@ -1,0 +1,87 @@
+// The do-nothing add-in (idle_addin/idle_addin.h), played as the add-in is:
+// from its DLL by class identifier, and registered, by ProgID. Every event
+// answers S_OK and nothing on the host's side changes; the Windows builds
+// only, where the host program loads add-ins.
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+
+#include <atlbase.h>
+#include <scoped_library.h>
+
+#include "host/host_text.h"
+#include "tests/support/hresult.h"
+#include "tests/velmora-host/host_run.h"
+#include "velmora-host/program.h"
+#include "velmora-host/scenario.h"
+#include "host/scenario_host.h"
+
+namespace velmora_test {
+namespace {
+
+using nlohmann::json;
+
+const char kIdleClsid[] = "{948CDB3A-BBF7-4F70-9243-84A01EB5A176}";
+const OLECHAR kIdleProgId[] = OLESTR("VelmoraTest.IdleAddin");
+
+// Every event the host has, in every way it carries them, and a list whose
+// update would write entries for the add-in.
+const char kEveryEvent[] = R"({
+  "settings": {"RUN_OPT": 2, "OV_DSC_OPT": 0, "applications": [{"application": "C:\\apps\\tool.exe", "launch": true}]},
+  "events": ["PostLoad", "StartRecord", "StopRecord", "StartReplay", "StopReplay", "StartIteration",
+             "StopIteration", "StartPartialReplay", "UpdateDataObject", "StartBPTRun",
+             {"event": "StartBCReplay", "components": [{"file": "a.exe"}]}, "StopBCReplay", "StartBCRecord",
+             "StopBCRecord", "EndBPTRun", "CloseTest"],
+  "expect": {"launched": [], "launchers": []}
+})";
+
+// The report shows every event S_OK with no change and no launch, and
+// the tree as the scenario built it.
+void ExpectNothingDone(const json& report, size_t events) {
+  ASSERT_EQ(events, report["events"].size());
+  for (const json& event : report["events"]) {
+    EXPECT_EQ("S_OK", event["hr_name"]) << event.dump();
+    EXPECT_EQ(json::array(), event["changes"]) << event.dump();
+    EXPECT_EQ(json::array(), event["launched"]) << event.dump();
+  }
+  EXPECT_EQ(json::parse(DefaultScenarioTree().dump()), json::parse(report["tree"].dump()));
+  EXPECT_TRUE(report["expect"]["met"].get<bool>()) << report["expect"].dump(2);
+}
+
+TEST(IdleAddin, AnswersEveryEventFromItsDllAndDoesNothing) {
+  const ScenarioFile file(kEveryEvent);
+  const HostRun run =
+      RunHostAsGiven({"--json", "--dll", TestProgramFolder() + "\\idle_addin.dll", "--class", kIdleClsid, file.Path()});
+  ASSERT_EQ(kExitPlayed, run.exitCode) << run.err;
+  ExpectNothingDone(json::parse(run.out), 17);
+}
+
+TEST(IdleAddin, IsRegisteredAndCreatedByItsProgId) {
+  CLSID found = {};
+  if (SUCCEEDED(CLSIDFromProgID(kIdleProgId, &found))) GTEST_SKIP() << "the class is registered in this prefix";
+  const WideString path = Utf16(TestProgramFolder() + "\\idle_addin.dll");
+  CScopedLibrary dll(LoadLibraryW(path.c_str()));
+  ASSERT_TRUE(dll.IsValid());
+  using Entry = HRESULT(STDAPICALLTYPE*)();
+  const auto registerServer = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(dll.Get(), "DllRegisterServer")));
+  const auto unregisterServer =
+      reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(dll.Get(), "DllUnregisterServer")));
+  ASSERT_TRUE(registerServer && unregisterServer);
+  ASSERT_HR(S_OK, registerServer());
+  ASSERT_HR(S_OK, CLSIDFromProgID(kIdleProgId, &found));
+  CLSID idle = {};
+  ASSERT_HR(S_OK, CLSIDFromString(Utf16(kIdleClsid).c_str(), &idle));
+  EXPECT_TRUE(IsEqualGUID(idle, found));
+
+  const ScenarioFile file(kEveryEvent);
+  const HostRun run = RunHostAsGiven({"--json", "--repeat", "2", "--class", "VelmoraTest.IdleAddin", file.Path()});
+  EXPECT_HR(S_OK, unregisterServer());
+  ASSERT_EQ(kExitPlayed, run.exitCode) << run.err;
+  const json report = json::parse(run.out);
+  EXPECT_EQ("VelmoraTest.IdleAddin (registered)", report["addin"]);
+  ExpectNothingDone(report, 1 + 2 * 16);
+  EXPECT_FALSE(SUCCEEDED(CLSIDFromProgID(kIdleProgId, &found))) << "the registration was left behind";
+}
+
+}  // namespace
+}  // namespace velmora_test
