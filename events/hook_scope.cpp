@@ -27,8 +27,6 @@ namespace {
 const DWORD kPathBufferChars = 1041;
 const DWORD kPathLimit = 1040;
 const LONG kRunModeRestricted = 1;
-const LONG kScopeAll = 1;
-const LONG kScopeChosen = 2;
 
 // The host's run mode; 0 when its provider cannot be created or asked.
 LONG ReadRunMode() {

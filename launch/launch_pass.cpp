@@ -10,8 +10,6 @@ namespace launch_pass {
 
 namespace {
 
-const LONG kScopeChosen = 2;
-
 // A pass left by a failure thrown halfway (out of memory) gives back what it
 // holds: each process it carried over or launched goes back to the table it
 // started from, so that the next pass finds it still running instead of
