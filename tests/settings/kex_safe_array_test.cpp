@@ -6,7 +6,7 @@
 
 #include "tests/support/counting_object.h"
 #include "tests/settings/host_list.h"
-#include "tests/support/under_wine.h"
+#include "tests/support/known_deviation.h"
 #include "settings/kex_safe_array.h"
 #include "tests/support/hresult.h"
 
@@ -336,14 +336,19 @@ TEST(KexSafeArrayCreate2D, NegativeCountsThrowAndLeaveItEmpty) {
 }
 
 TEST(KexSafeArrayCreate2D, ThrowsAndStaysEmptyWhenTheDataCannotBeAllocated) {
-  if (velmora_test::RunningUnderWine()) {
-    GTEST_SKIP() << "Wine's SafeArrayAllocData does not see the byte count overflow: it allocates the "
-                    "wrapped count and succeeds";
-  }
   CKexSafeArray array;
   array.Create2D(1, 1, VT_VARIANT);
   // More bytes than any address space holds.
-  EXPECT_THROW(array.Create2D(0x7FFFFFFF, 0x7FFFFFFF, VT_VARIANT), std::runtime_error);
+  bool threw = false;
+  try {
+    array.Create2D(0x7FFFFFFF, 0x7FFFFFFF, VT_VARIANT);
+  } catch (const std::runtime_error&) {
+    threw = true;
+  }
+  ASSERT_TRUE(velmora_test::AsDocumented(threw, true, false,
+                                         "Wine's SafeArrayAllocData does not see the byte count overflow: it "
+                                         "allocates the wrapped count and succeeds"));
+  if (velmora_test::RunningUnderWine()) return;
   EXPECT_FALSE(array.IsValid());
 }
 

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "tests/platform/support/owners.h"
-#include "tests/platform/support/known_deviation.h"
+#include "tests/support/known_deviation.h"
 #include "tests/support/hresult.h"
 
 namespace platform_test {

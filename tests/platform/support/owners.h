@@ -3,7 +3,7 @@
 #ifndef VELMORA_TESTS_PLATFORM_SUPPORT_OWNERS_H
 #define VELMORA_TESTS_PLATFORM_SUPPORT_OWNERS_H
 
-#include "tests/platform/support/known_deviation.h"
+#include "tests/support/known_deviation.h"
 #include "tests/support/under_wine.h"
 #include <windows.h>
 #include <objbase.h>
