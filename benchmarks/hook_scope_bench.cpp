@@ -13,6 +13,8 @@
 #include "benchmarks/silent_options_node.h"
 #include "tests/events/scope_host.h"
 
+using ATL::CComPtr;
+
 namespace velmora_bench {
 namespace {
 

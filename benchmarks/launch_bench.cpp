@@ -19,6 +19,8 @@
 #include "host/variants.h"
 #include "launch/launch_pass.h"
 
+using ATL::CComPtr;
+
 namespace velmora_bench {
 namespace {
 

@@ -18,6 +18,12 @@
 #include "settings/rack_lookup.h"
 #include "settings/shared_constants.h"
 
+using ATL::CComBSTR;
+using ATL::CComPtr;
+using ATL::CComVariant;
+using ATL::IidOf;
+using ATL::QueryTo;
+
 namespace hook_scope {
 
 namespace {

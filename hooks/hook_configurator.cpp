@@ -5,6 +5,11 @@
 #include "settings/rack_lookup.h"
 #include "settings/shared_constants.h"
 
+using ATL::CComBSTR;
+using ATL::CComPtr;
+using ATL::CComVariant;
+using ATL::QueryTo;
+
 namespace {
 
 // Levels and flags the host expects with each kind of write.

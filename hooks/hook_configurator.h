@@ -40,14 +40,14 @@ class CHookConfigurator {
   // For tests and diagnostics: what the configurator holds.
   bool HasHooksNode() const { return m_spHooksNode != nullptr; }
   bool HasAlwaysNode() const { return m_spAlwaysNode != nullptr; }
-  const std::deque<CComBSTR>& CreatedHooksEntries() const { return m_createdHooks; }
-  const std::deque<CComBSTR>& CreatedAlwaysEntries() const { return m_createdAlways; }
+  const std::deque<ATL::CComBSTR>& CreatedHooksEntries() const { return m_createdHooks; }
+  const std::deque<ATL::CComBSTR>& CreatedAlwaysEntries() const { return m_createdAlways; }
   const std::deque<CAppDetails>& SavedAlwaysEntries() const { return m_savedAlways; }
   const std::deque<CAppDetails>& SavedHooksEntries() const { return m_savedHooks; }
 
  private:
-  [[nodiscard]] HRESULT OpenEntry(const CAppDetails& app, CComBSTR& name) const;
-  [[nodiscard]] static HRESULT GetChildNode(IOptionsNode* pParent, BSTR bstrName, CComPtr<IOptionsNode>& out);
+  [[nodiscard]] HRESULT OpenEntry(const CAppDetails& app, ATL::CComBSTR& name) const;
+  [[nodiscard]] static HRESULT GetChildNode(IOptionsNode* pParent, BSTR bstrName, ATL::CComPtr<IOptionsNode>& out);
 
   // The entry's writes, under the name OpenEntry made for app; they
   // allocate nothing before their first write.
@@ -56,12 +56,12 @@ class CHookConfigurator {
   [[nodiscard]] HRESULT CreateInjectorEntry(const CAppDetails& app, BSTR name);
   [[nodiscard]] HRESULT RewriteInjectorEntry(const CAppDetails& app, BSTR name, bool* wroteAny = nullptr);
 
-  std::deque<CComBSTR> m_createdHooks;
-  std::deque<CComBSTR> m_createdAlways;
+  std::deque<ATL::CComBSTR> m_createdHooks;
+  std::deque<ATL::CComBSTR> m_createdAlways;
   std::deque<CAppDetails> m_savedAlways;
   std::deque<CAppDetails> m_savedHooks;
-  CComPtr<IOptionsNode> m_spAlwaysNode;
-  CComPtr<IOptionsNode> m_spHooksNode;
+  ATL::CComPtr<IOptionsNode> m_spAlwaysNode;
+  ATL::CComPtr<IOptionsNode> m_spHooksNode;
 };
 
 #endif  // VELMORA_HOOKS_HOOK_CONFIGURATOR_H

@@ -10,6 +10,10 @@
 
 #include <vector>
 
+using ATL::CComBSTR;
+using ATL::CComPtr;
+using ATL::CHandle;
+
 namespace launch_application {
 
 namespace {

@@ -17,7 +17,7 @@ namespace launch_application {
 // (the shell may hand a document to a program already running: S_OK then).
 // A shell launch that fails gives ShellFailure of its instance code; a
 // direct launch that fails is E_FAIL.
-[[nodiscard]] HRESULT Launch(const CAppDetails& app, CHandle& process);
+[[nodiscard]] HRESULT Launch(const CAppDetails& app, ATL::CHandle& process);
 
 // What a shell launch that failed returns, by the instance code the shell
 // left: not found, no association and the like E_INVALIDARG, access denied
@@ -30,7 +30,7 @@ namespace launch_application {
 // in is the working folder when it is an existing directory, else the
 // command line cut at its last backslash (without an opening quote) when
 // that is one, else none.
-[[nodiscard]] HRESULT LaunchDirect(const CAppDetails& app, CHandle& process);
+[[nodiscard]] HRESULT LaunchDirect(const CAppDetails& app, ATL::CHandle& process);
 
 }  // namespace launch_application
 

@@ -6,6 +6,8 @@
 #include "settings/option_read.h"
 #include "settings/shared_constants.h"
 
+using ATL::CHandle;
+
 namespace launch_pass {
 
 namespace {

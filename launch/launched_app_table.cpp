@@ -2,6 +2,8 @@
 
 #include <wchar.h>
 
+using ATL::CHandle;
+
 bool AppDetailsLess::operator()(const CAppDetails& a, const CAppDetails& b) const {
   int order = wcscmp(a.m_strPath.c_str(), b.m_strPath.c_str());
   if (order != 0) return order < 0;

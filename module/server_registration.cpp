@@ -15,6 +15,10 @@
 #include "module/resource.h"
 #include "module/velmora_module.h"
 
+using ATL::CComBSTR;
+using ATL::CComPtr;
+using ATL::CTypeLibAttr;
+
 namespace {
 
 // How long to wait before the one retry of the bare-name registration.

@@ -4,6 +4,8 @@
 #include "tests/events/scope_host.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComVariant;
+
 namespace {
 
 using velmora_test::kHostChildrenUnhooked;

@@ -10,6 +10,10 @@
 #include <velmora_platform/platform_testing.h>
 #endif
 
+using ATL::CComBSTR;
+using ATL::CComPtr;
+using ATL::CComVariant;
+
 namespace {
 
 using velmora_test::kExplorerUnhooked;

@@ -3,6 +3,8 @@
 #include "tests/events/scope_host.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComPtr;
+
 namespace {
 
 using velmora_test::kHostChildrenUnhooked;

@@ -19,6 +19,10 @@
 #include "tests/events/scope_host.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComPtr;
+using ATL::CComVariant;
+using ATL::QueryTo;
+
 namespace {
 
 using velmora_test::kExplorerUnhooked;

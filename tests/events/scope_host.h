@@ -70,21 +70,21 @@ class ScopeHostTest : public HostObjectsTest {
   std::vector<std::string> Hooked() const;
 
   std::shared_ptr<CHostCallLog> log = CHostCallLog::Create();
-  CComPtr<CHostOptionsNode> root;
-  CComPtr<CHostOptionsNode> hooks;
-  CComPtr<CHostOptionsNode> always;
-  CComPtr<CHostObjectRack> rack;
-  CComPtr<CHostAddInManager> manager;
-  CComPtr<CHostTestSettings> settings;
-  CComPtr<CHostLaunchers> launchers;
-  CComPtr<CHostDataObj> data;
+  ATL::CComPtr<CHostOptionsNode> root;
+  ATL::CComPtr<CHostOptionsNode> hooks;
+  ATL::CComPtr<CHostOptionsNode> always;
+  ATL::CComPtr<CHostObjectRack> rack;
+  ATL::CComPtr<CHostAddInManager> manager;
+  ATL::CComPtr<CHostTestSettings> settings;
+  ATL::CComPtr<CHostLaunchers> launchers;
+  ATL::CComPtr<CHostDataObj> data;
   std::unique_ptr<CHostRunModeClass> runMode;
   std::unique_ptr<CHostLauncherClass> launcherClass;
   std::unique_ptr<velmora_test::TestProgId> launcherProgId;
   // Released first, while every host object still stands.
-  CComPtr<CComObject<CVelmoraObj>> addin;
-  CComPtr<IStartupClient3> startup;
-  CComPtr<IBCStartupClnt> bc;
+  ATL::CComPtr<ATL::CComObject<CVelmoraObj>> addin;
+  ATL::CComPtr<IStartupClient3> startup;
+  ATL::CComPtr<IBCStartupClnt> bc;
 };
 
 #endif  // VELMORA_TESTS_EVENTS_SCOPE_HOST_H

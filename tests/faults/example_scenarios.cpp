@@ -15,6 +15,9 @@
 #include "velmora-host/scenario.h"
 #include "velmora-host/scenario_host.h"
 
+using ATL::CComObject;
+using ATL::CComPtr;
+
 namespace velmora_faults {
 namespace {
 

@@ -25,6 +25,10 @@
 #include "tests/support/hresult.h"
 #include "velmora-host/scenario_host.h"
 
+using ATL::CComBSTR;
+using ATL::CComPtr;
+using ATL::CComVariant;
+
 namespace velmora_faults {
 namespace {
 

@@ -17,6 +17,8 @@
 #include <velmora_platform/platform_testing.h>
 #endif
 
+using ATL::CHandle;
+
 namespace velmora_test {
 namespace {
 

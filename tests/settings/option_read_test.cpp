@@ -10,6 +10,9 @@
 #include "tests/host/live_objects.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComPtr;
+using ATL::CComVariant;
+
 namespace {
 
 struct OptionCase {
