@@ -103,7 +103,7 @@ class IAddinObjectImpl : public IAddinObject4 {
   STDMETHOD(get_ExtVersion)(BSTR* pVal) override {
     if (!pVal) return E_INVALIDARG;
     if (!m_bstrExtVersion.IsEmpty()) return m_bstrExtVersion.CopyTo(pVal);
-    return CComBSTR(kDefaultVersion).CopyTo(pVal);
+    return ATL::CComBSTR(kDefaultVersion).CopyTo(pVal);
   }
   STDMETHOD(get_ExtText3)(BSTR* pVal) override { return GetString(m_bstrExtText3, pVal); }
   STDMETHOD(put_ExtText3)(BSTR newVal) override { return PutPlain(m_bstrExtText3, newVal); }
@@ -111,7 +111,7 @@ class IAddinObjectImpl : public IAddinObject4 {
  protected:
   // Gives up every string and list; teardown calls it while the object is whole.
   void FreeDescriptor() {
-    for (CComBSTR* text : {&m_bstrName, &m_bstrReserved, &m_bstrDisplayName, &m_bstrDescription, &m_bstrVersion,
+    for (ATL::CComBSTR* text : {&m_bstrName, &m_bstrReserved, &m_bstrDisplayName, &m_bstrDescription, &m_bstrVersion,
                            &m_bstrControlProgID, &m_bstrConflicts, &m_bstrExtText1, &m_bstrInitScript,
                            &m_bstrExtText2, &m_bstrExtVersion, &m_bstrExtAltName, &m_bstrExtText3}) {
       text->Empty();
@@ -120,20 +120,20 @@ class IAddinObjectImpl : public IAddinObject4 {
     m_saExtList2.Destroy();
   }
 
-  CComBSTR m_bstrName;
-  CComBSTR m_bstrReserved;
-  CComBSTR m_bstrDisplayName;
-  CComBSTR m_bstrDescription;
-  CComBSTR m_bstrVersion;
-  CComBSTR m_bstrControlProgID;
-  CComBSTR m_bstrConflicts;
-  CComBSTR m_bstrExtText1;
-  CComBSTR m_bstrInitScript;
-  CComBSTR m_bstrExtText2;
-  CComBSTR m_bstrExtVersion{kDefaultVersion};
+  ATL::CComBSTR m_bstrName;
+  ATL::CComBSTR m_bstrReserved;
+  ATL::CComBSTR m_bstrDisplayName;
+  ATL::CComBSTR m_bstrDescription;
+  ATL::CComBSTR m_bstrVersion;
+  ATL::CComBSTR m_bstrControlProgID;
+  ATL::CComBSTR m_bstrConflicts;
+  ATL::CComBSTR m_bstrExtText1;
+  ATL::CComBSTR m_bstrInitScript;
+  ATL::CComBSTR m_bstrExtText2;
+  ATL::CComBSTR m_bstrExtVersion{kDefaultVersion};
   // Never written: the alternative name is the name.
-  CComBSTR m_bstrExtAltName;
-  CComBSTR m_bstrExtText3;
+  ATL::CComBSTR m_bstrExtAltName;
+  ATL::CComBSTR m_bstrExtText3;
   CKexSafeArray m_saExtList1;
   CKexSafeArray m_saExtList2;
   LONG m_lStatus = 0;
@@ -143,7 +143,7 @@ class IAddinObjectImpl : public IAddinObject4 {
  private:
   static constexpr const OLECHAR* kDefaultVersion = OLESTR("1.0");
 
-  static HRESULT GetString(const CComBSTR& field, BSTR* pVal) {
+  static HRESULT GetString(const ATL::CComBSTR& field, BSTR* pVal) {
     if (!pVal) return E_INVALIDARG;
     if (field.IsEmpty()) return E_FAIL;
     return field.CopyTo(pVal);
@@ -152,7 +152,7 @@ class IAddinObjectImpl : public IAddinObject4 {
   // The copy is made before the previous string is freed, so an input that
   // shares the field's memory is still whole when it is read. When the copy
   // fails for lack of memory the field is left empty.
-  static HRESULT PutPlain(CComBSTR& field, BSTR newVal) {
+  static HRESULT PutPlain(ATL::CComBSTR& field, BSTR newVal) {
     if (newVal == field.m_str) return S_OK;
     const UINT length = ::SysStringLen(newVal);
     BSTR copy = length == 0 ? nullptr : ::SysAllocStringLen(newVal, length);
@@ -160,7 +160,7 @@ class IAddinObjectImpl : public IAddinObject4 {
     return (length == 0 || copy) ? S_OK : E_OUTOFMEMORY;
   }
 
-  static HRESULT PutStrict(CComBSTR& field, BSTR newVal) {
+  static HRESULT PutStrict(ATL::CComBSTR& field, BSTR newVal) {
     if (::SysStringLen(newVal) == 0) return E_INVALIDARG;
     return PutPlain(field, newVal);
   }
@@ -201,7 +201,7 @@ class IAddinObjectImpl : public IAddinObject4 {
   // free the field's memory under it. The answer only tells a refusal
   // (nothing written, failed) from the empty string (nothing written, S_OK).
   template <class Getter>
-  static void CopyString(IAddinObject* source, Getter getter, CComBSTR& field) {
+  static void CopyString(IAddinObject* source, Getter getter, ATL::CComBSTR& field) {
     BSTR received = nullptr;
     const HRESULT hr = (source->*getter)(&received);
     if (received == field.m_str) return;  // nothing written, or our own string handed back

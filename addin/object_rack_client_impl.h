@@ -24,7 +24,7 @@ class IObjectRackClientImpl : public IObjectRackClient {
   }
 
  protected:
-  CComPtr<IObjectRack> m_spRack;
+  ATL::CComPtr<IObjectRack> m_spRack;
 };
 
 #endif  // VELMORA_ADDIN_OBJECT_RACK_CLIENT_IMPL_H

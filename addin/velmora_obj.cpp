@@ -7,6 +7,9 @@
 #include "events/launcher_registration.h"
 #include "launch/launch_pass.h"
 
+using ATL::CInterfaceEntry;
+using ATL::InterfaceEntry;
+
 namespace {
 
 // QueryInterface order; IUnknown is answered with the first row. The three

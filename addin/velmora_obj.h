@@ -26,8 +26,8 @@
 #include "launch/launched_app_table.h"
 #include "settings/kex_safe_array.h"
 
-class CVelmoraObj : public CComObjectRootEx<CComSingleThreadModel>,
-                    public CComCoClass<CVelmoraObj, &CLSID_VelmoraObj>,
+class CVelmoraObj : public ATL::CComObjectRootEx<ATL::CComSingleThreadModel>,
+                    public ATL::CComCoClass<CVelmoraObj, &CLSID_VelmoraObj>,
                     public IVelmoraObj,
                     public IObjectRackClientImpl<CVelmoraObj>,
                     public IAddinObjectImpl<CVelmoraObj>,
@@ -42,9 +42,9 @@ class CVelmoraObj : public CComObjectRootEx<CComSingleThreadModel>,
 
   // One object per process, cached by its class factory; it cannot be
   // aggregated (the singleton factory refuses an outer object).
-  using ClassFactoryCreator = CComCreator<CComObjectCached<CComClassFactorySingleton<CVelmoraObj>>>;
+  using ClassFactoryCreator = ATL::CComCreator<ATL::CComObjectCached<ATL::CComClassFactorySingleton<CVelmoraObj>>>;
 
-  static const CInterfaceEntry<CVelmoraObj>* GetInterfaceTable(size_t* count);
+  static const ATL::CInterfaceEntry<CVelmoraObj>* GetInterfaceTable(size_t* count);
 
   // Writes (TRUE) or removes (FALSE) the class's registry entries, counting
   // registrations. Defined with the DLL's registration (module/), which

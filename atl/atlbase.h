@@ -1,5 +1,7 @@
-// The stand-in's entry header, as ATL's: the smart pointer and the owners of
-// BSTR, VARIANT and kernel handles, with the ATL namespace in scope.
+// The stand-in's entry header: the smart pointer and the owners of BSTR,
+// VARIANT and kernel handles, in the ATL namespace. Headers name them
+// qualified (ATL::CComPtr); a source file brings the ones it uses into scope
+// with using-declarations.
 #ifndef VELMORA_ATL_ATLBASE_H
 #define VELMORA_ATL_ATLBASE_H
 
@@ -8,7 +10,5 @@
 #include "atlexcept.h"
 #include "atlhandle.h"
 #include "atlvariant.h"
-
-using namespace ATL;
 
 #endif  // VELMORA_ATL_ATLBASE_H

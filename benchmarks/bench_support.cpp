@@ -49,9 +49,11 @@ std::vector<HostAppRow> ListRows(RowKind kind, size_t count, std::vector<WideStr
   rows.reserve(count);
   for (const WideString& text : texts) {
     if (kind == RowKind::File) {
-      rows.push_back({nullptr, text.c_str(), nullptr, nullptr, 1, 1});
+      rows.push_back({.app = nullptr, .file = text.c_str(), .dir = nullptr, .args = nullptr,
+                      .launch = 1, .children = 1});
     } else {
-      rows.push_back({text.c_str(), nullptr, nullptr, nullptr, 1, 1});
+      rows.push_back({.app = text.c_str(), .file = nullptr, .dir = nullptr, .args = nullptr,
+                      .launch = 1, .children = 1});
     }
   }
   return rows;

@@ -13,6 +13,8 @@
 #include "benchmarks/silent_options_node.h"
 #include "tests/events/scope_host.h"
 
+using ATL::CComPtr;
+
 namespace velmora_bench {
 namespace {
 
@@ -88,19 +90,29 @@ void RunUpdate(benchmark::State& state, const UpdateCase& c) {
 }
 
 const UpdateCase kUpdates[] = {
-    {"update/command/mode2/first", RowKind::Command, 2, 1, false, false},
-    {"update/command/mode2/third", RowKind::Command, 2, 3, false, false},
-    {"update/file/mode2/first", RowKind::File, 2, 1, false, false},
-    {"update/file/mode2/third", RowKind::File, 2, 3, false, false},
+    {.name = "update/command/mode2/first", .rows = RowKind::Command, .mode = 2, .timedUpdate = 1,
+     .businessProcessRun = false, .silentTree = false},
+    {.name = "update/command/mode2/third", .rows = RowKind::Command, .mode = 2, .timedUpdate = 3,
+     .businessProcessRun = false, .silentTree = false},
+    {.name = "update/file/mode2/first", .rows = RowKind::File, .mode = 2, .timedUpdate = 1,
+     .businessProcessRun = false, .silentTree = false},
+    {.name = "update/file/mode2/third", .rows = RowKind::File, .mode = 2, .timedUpdate = 3,
+     .businessProcessRun = false, .silentTree = false},
     // Scope mode 1 does not read the list: the first update costs the same
     // at any length; the third (after two in mode 2) resets every entry.
-    {"update/command/mode1/first", RowKind::Command, 1, 1, false, false},
-    {"update/command/mode1/third", RowKind::Command, 1, 3, false, false},
-    {"update/command+bpt/mode2/first", RowKind::Command, 2, 1, true, false},
-    {"update/command+bpt/mode2/third", RowKind::Command, 2, 3, true, false},
+    {.name = "update/command/mode1/first", .rows = RowKind::Command, .mode = 1, .timedUpdate = 1,
+     .businessProcessRun = false, .silentTree = false},
+    {.name = "update/command/mode1/third", .rows = RowKind::Command, .mode = 1, .timedUpdate = 3,
+     .businessProcessRun = false, .silentTree = false},
+    {.name = "update/command+bpt/mode2/first", .rows = RowKind::Command, .mode = 2, .timedUpdate = 1,
+     .businessProcessRun = true, .silentTree = false},
+    {.name = "update/command+bpt/mode2/third", .rows = RowKind::Command, .mode = 2, .timedUpdate = 3,
+     .businessProcessRun = true, .silentTree = false},
     // The add-in alone: the same updates against a tree whose calls cost nothing.
-    {"update-silent/command/mode2/first", RowKind::Command, 2, 1, false, true},
-    {"update-silent/command/mode2/third", RowKind::Command, 2, 3, false, true},
+    {.name = "update-silent/command/mode2/first", .rows = RowKind::Command, .mode = 2, .timedUpdate = 1,
+     .businessProcessRun = false, .silentTree = true},
+    {.name = "update-silent/command/mode2/third", .rows = RowKind::Command, .mode = 2, .timedUpdate = 3,
+     .businessProcessRun = false, .silentTree = true},
 };
 
 // Fixed counts: a host of 10,000 rows takes far longer to build and tear

@@ -9,6 +9,10 @@
 #include "host/options_node.h"
 #include "host/variants.h"
 
+using ATL::CComBSTR;
+using ATL::CComPtr;
+using ATL::CComVariant;
+
 namespace velmora_bench {
 namespace {
 

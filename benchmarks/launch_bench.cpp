@@ -19,6 +19,8 @@
 #include "host/variants.h"
 #include "launch/launch_pass.h"
 
+using ATL::CComPtr;
+
 namespace velmora_bench {
 namespace {
 
@@ -70,7 +72,10 @@ class RunningList {
     const WideString program = OLESTR("\"") + IdleProgramPath() + OLESTR("\" ");
     for (size_t i = 0; i < length; ++i) m_commands.push_back(program + Decimal(i));
     std::vector<HostAppRow> rows;
-    for (const WideString& command : m_commands) rows.push_back({command.c_str(), nullptr, nullptr, nullptr, 1, 1});
+    for (const WideString& command : m_commands) {
+      rows.push_back(
+          {.app = command.c_str(), .file = nullptr, .dir = nullptr, .args = nullptr, .launch = 1, .children = 1});
+    }
     m_data->SetItem(OLESTR("RUN_OPT"), HostI4(2));
     m_data->SetItem(OLESTR("SPECAPP_DSC_OPT"), HostI4(1));
     (void)HostSetAppRows(*m_data, rows);  // the launch count below tells whether the list was stored

@@ -12,6 +12,9 @@
 #include "benchmarks/bench_support.h"
 #include "settings/app_list.h"
 
+using ATL::CComObject;
+using ATL::CComPtr;
+
 namespace velmora_bench {
 namespace {
 

@@ -9,6 +9,8 @@
 #include "launch/app_details.h"
 #include "settings/shared_constants.h"
 
+using ATL::CComVariant;
+
 namespace bc_apps {
 
 namespace {

@@ -18,6 +18,12 @@
 #include "settings/rack_lookup.h"
 #include "settings/shared_constants.h"
 
+using ATL::CComBSTR;
+using ATL::CComPtr;
+using ATL::CComVariant;
+using ATL::IidOf;
+using ATL::QueryTo;
+
 namespace hook_scope {
 
 namespace {
@@ -27,8 +33,6 @@ namespace {
 const DWORD kPathBufferChars = 1041;
 const DWORD kPathLimit = 1040;
 const LONG kRunModeRestricted = 1;
-const LONG kScopeAll = 1;
-const LONG kScopeChosen = 2;
 
 // The host's run mode; 0 when its provider cannot be created or asked.
 LONG ReadRunMode() {

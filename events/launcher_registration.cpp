@@ -12,6 +12,12 @@
 #include "settings/rack_lookup.h"
 #include "settings/shared_constants.h"
 
+using ATL::CComBSTR;
+using ATL::CComPtr;
+using ATL::CComVariant;
+using ATL::IidOf;
+using ATL::QueryTo;
+
 namespace launcher_registration {
 
 namespace {

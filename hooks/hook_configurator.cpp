@@ -1,7 +1,14 @@
 #include "hooks/hook_configurator.h"
 
+#include <array>
+
 #include "settings/rack_lookup.h"
 #include "settings/shared_constants.h"
+
+using ATL::CComBSTR;
+using ATL::CComPtr;
+using ATL::CComVariant;
+using ATL::QueryTo;
 
 namespace {
 
@@ -41,17 +48,22 @@ HRESULT AddEntryNode(IOptionsNode* pNode, BSTR bstrName, CComPtr<IOptionsNode>& 
   return S_OK;
 }
 
-// A Hooks entry's values: the three hooks in the process itself, then the
-// same three in the processes it starts.
-struct HookValueNames {
-  BSTR own[3];
-  BSTR child[3];
+// A Hooks entry's six values: the three hooks in the process itself, set
+// from the process's hook flag, then the same three in the processes it
+// starts, set from its children flag.
+struct HookValue {
+  BSTR name;
+  bool CAppDetails::*flag;
 };
 
-HookValueNames HookValues() {
+std::array<HookValue, 6> HookValues() {
   const CSharedConstants& k = SharedConstants();
-  return {{k.bstrBbHook, k.bstrGetMessageHook, k.bstrWndProcHook},
-          {k.bstrChildProcBbHook, k.bstrChildProcGetMessageHook, k.bstrChildProcWndProcHook}};
+  return {{{k.bstrBbHook, &CAppDetails::m_bHook},
+           {k.bstrGetMessageHook, &CAppDetails::m_bHook},
+           {k.bstrWndProcHook, &CAppDetails::m_bHook},
+           {k.bstrChildProcBbHook, &CAppDetails::m_bChildProcesses},
+           {k.bstrChildProcGetMessageHook, &CAppDetails::m_bChildProcesses},
+           {k.bstrChildProcWndProcHook, &CAppDetails::m_bChildProcesses}}};
 }
 
 }  // namespace
@@ -207,14 +219,9 @@ HRESULT CHookConfigurator::CreateHookEntry(const CAppDetails& app, BSTR name) {
 
   // The entry exists now; a value the host refuses leaves it incomplete, but
   // created all the same, so it is recorded and reset by later updates.
-  const HookValueNames values = HookValues();
-  for (BSTR valueName : values.own) {
-    CComVariant hookName(valueName);
-    (void)entry->SetValue(hookName.AsInput(), In(FlagValue(app.m_bHook)), app.m_nLevel, 0, 0, 0);
-  }
-  for (BSTR valueName : values.child) {
-    CComVariant hookName(valueName);
-    (void)entry->SetValue(hookName.AsInput(), In(FlagValue(app.m_bChildProcesses)), app.m_nLevel, 0, 0, 0);
+  for (const HookValue& value : HookValues()) {
+    CComVariant hookName(value.name);
+    (void)entry->SetValue(hookName.AsInput(), In(FlagValue(app.*value.flag)), app.m_nLevel, 0, 0, 0);
   }
   return S_OK;
 }
@@ -222,13 +229,8 @@ HRESULT CHookConfigurator::CreateHookEntry(const CAppDetails& app, BSTR name) {
 HRESULT CHookConfigurator::RewriteHookEntry(const CAppDetails& app, BSTR name) {
   // Each value is written whatever the one before gave: the entry is
   // rewritten as far as the host lets it be.
-  const HookValueNames values = HookValues();
-  for (BSTR valueName : values.own) {
-    (void)m_spHooksNode->SetNodeValue(name, valueName, In(FlagValue(app.m_bHook)), kEntryFlag, 0, 0, app.m_nLevel,
-                                      0);
-  }
-  for (BSTR valueName : values.child) {
-    (void)m_spHooksNode->SetNodeValue(name, valueName, In(FlagValue(app.m_bChildProcesses)), kEntryFlag, 0, 0,
+  for (const HookValue& value : HookValues()) {
+    (void)m_spHooksNode->SetNodeValue(name, value.name, In(FlagValue(app.*value.flag)), kEntryFlag, 0, 0,
                                       app.m_nLevel, 0);
   }
   return S_OK;
@@ -285,13 +287,10 @@ HRESULT CHookConfigurator::RevertPrevious() {
   const CSharedConstants& k = SharedConstants();
   VARIANT* reset = In(k.varMinusOne);
   if (m_spHooksNode) {
-    const HookValueNames values = HookValues();
+    const std::array<HookValue, 6> values = HookValues();
     for (const CComBSTR& name : m_createdHooks) {
-      for (BSTR valueName : values.own) {
-        (void)m_spHooksNode->SetNodeValue(name, valueName, reset, kEntryFlag, 0, 0, kSwitchLevel, 0);
-      }
-      for (BSTR valueName : values.child) {
-        (void)m_spHooksNode->SetNodeValue(name, valueName, reset, kEntryFlag, 0, 0, kSwitchLevel, 0);
+      for (const HookValue& value : values) {
+        (void)m_spHooksNode->SetNodeValue(name, value.name, reset, kEntryFlag, 0, 0, kSwitchLevel, 0);
       }
     }
   }

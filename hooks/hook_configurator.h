@@ -41,14 +41,14 @@ class CHookConfigurator {
   // For tests and diagnostics: what the configurator holds.
   bool HasHooksNode() const { return m_spHooksNode != nullptr; }
   bool HasAlwaysNode() const { return m_spAlwaysNode != nullptr; }
-  const std::deque<CComBSTR>& CreatedHooksEntries() const { return m_createdHooks; }
-  const std::deque<CComBSTR>& CreatedAlwaysEntries() const { return m_createdAlways; }
+  const std::deque<ATL::CComBSTR>& CreatedHooksEntries() const { return m_createdHooks; }
+  const std::deque<ATL::CComBSTR>& CreatedAlwaysEntries() const { return m_createdAlways; }
   const std::deque<CAppDetails>& SavedAlwaysEntries() const { return m_savedAlways; }
   const std::deque<CAppDetails>& SavedHooksEntries() const { return m_savedHooks; }
 
  private:
-  [[nodiscard]] HRESULT OpenEntry(const CAppDetails& app, CComBSTR& name) const;
-  [[nodiscard]] static HRESULT GetChildNode(IOptionsNode* pParent, BSTR bstrName, CComPtr<IOptionsNode>& out);
+  [[nodiscard]] HRESULT OpenEntry(const CAppDetails& app, ATL::CComBSTR& name) const;
+  [[nodiscard]] static HRESULT GetChildNode(IOptionsNode* pParent, BSTR bstrName, ATL::CComPtr<IOptionsNode>& out);
 
   // The entry's writes, under the name OpenEntry made for app; they
   // allocate nothing before their first write.
@@ -65,18 +65,18 @@ class CHookConfigurator {
     bool operator()(const OLECHAR* a, const OLECHAR* b) const { return _wcsicmp(a, b) < 0; }
   };
   using CreatedIndex = std::set<const OLECHAR*, CaseBlindLess>;
-  [[nodiscard]] static bool RecordCreated(std::deque<CComBSTR>& names, CreatedIndex& index, const CComBSTR& name);
-  static void ForgetLastCreated(std::deque<CComBSTR>& names, CreatedIndex& index);
+  [[nodiscard]] static bool RecordCreated(std::deque<ATL::CComBSTR>& names, CreatedIndex& index, const ATL::CComBSTR& name);
+  static void ForgetLastCreated(std::deque<ATL::CComBSTR>& names, CreatedIndex& index);
 
-  std::deque<CComBSTR> m_createdHooks;
-  std::deque<CComBSTR> m_createdAlways;
+  std::deque<ATL::CComBSTR> m_createdHooks;
+  std::deque<ATL::CComBSTR> m_createdAlways;
   // Point into the BSTRs above, which a deque never moves.
   CreatedIndex m_createdHooksIndex;
   CreatedIndex m_createdAlwaysIndex;
   std::deque<CAppDetails> m_savedAlways;
   std::deque<CAppDetails> m_savedHooks;
-  CComPtr<IOptionsNode> m_spAlwaysNode;
-  CComPtr<IOptionsNode> m_spHooksNode;
+  ATL::CComPtr<IOptionsNode> m_spAlwaysNode;
+  ATL::CComPtr<IOptionsNode> m_spHooksNode;
 };
 
 #endif  // VELMORA_HOOKS_HOOK_CONFIGURATOR_H

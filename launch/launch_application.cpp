@@ -10,6 +10,10 @@
 
 #include <vector>
 
+using ATL::CComBSTR;
+using ATL::CComPtr;
+using ATL::CHandle;
+
 namespace launch_application {
 
 namespace {
@@ -30,7 +34,6 @@ const WCHAR kDocumentsFolderName[] = OLESTR("::{450d8fba-ad25-11d0-98a8-0800361b
 
 const INT_PTR kShellNotFound[] = {SE_ERR_FNF, SE_ERR_PNF, SE_ERR_SHARE, SE_ERR_ASSOCINCOMPLETE, SE_ERR_NOASSOC,
                                   SE_ERR_DLLNOTFOUND};
-const INT_PTR kShellFailed[] = {SE_ERR_OOM, SE_ERR_DDETIMEOUT, SE_ERR_DDEFAIL, SE_ERR_DDEBUSY};
 
 bool SameName(BSTR path, const WCHAR* name) {
   CComBSTR other(name);
@@ -65,28 +68,13 @@ bool IsOneOf(INT_PTR code, const INT_PTR* codes, size_t count) {
 }
 
 // The result of a shell launch from what ShellExecuteExW said and left in
-// the structure; takes the process handle it returned.
+// the structure; takes the process handle it returned, and lets it go when
+// the launch failed.
 HRESULT ShellResult(BOOL succeeded, SHELLEXECUTEINFOW& info, CHandle& process) {
   process.Attach(info.hProcess);
   if (succeeded) return S_OK;
-  const INT_PTR code = reinterpret_cast<INT_PTR>(info.hInstApp);
-  if (IsOneOf(code, kShellNotFound, sizeof kShellNotFound / sizeof kShellNotFound[0])) {
-    process.Close();
-    return E_INVALIDARG;
-  }
-  if (code == SE_ERR_ACCESSDENIED) {
-    process.Close();
-    return E_ACCESSDENIED;
-  }
-  if (IsOneOf(code, kShellFailed, sizeof kShellFailed / sizeof kShellFailed[0])) {
-    process.Close();
-    return E_FAIL;
-  }
-  // Any other code: the shell still said it failed, whatever the code. A
-  // launch reported as made would leave the user's application unstarted
-  // with nobody told.
   process.Close();
-  return E_FAIL;
+  return ShellFailure(reinterpret_cast<INT_PTR>(info.hInstApp));
 }
 
 // An item identifier list the shell handed out, freed with the shell's
@@ -157,6 +145,13 @@ HRESULT OpenFile(const CAppDetails& app, BSTR path, CHandle& process) {
 }
 
 }  // namespace
+
+HRESULT ShellFailure(INT_PTR instanceCode) {
+  if (IsOneOf(instanceCode, kShellNotFound, sizeof kShellNotFound / sizeof kShellNotFound[0])) return E_INVALIDARG;
+  if (instanceCode == SE_ERR_ACCESSDENIED) return E_ACCESSDENIED;
+  // Out of memory, the DDE failures and any code the shell does not document.
+  return E_FAIL;
+}
 
 HRESULT Launch(const CAppDetails& app, CHandle& process) {
   process.Close();

@@ -6,11 +6,11 @@
 #include "settings/option_read.h"
 #include "settings/shared_constants.h"
 
+using ATL::CHandle;
+
 namespace launch_pass {
 
 namespace {
-
-const LONG kScopeChosen = 2;
 
 // A pass left by a failure thrown halfway (out of memory) gives back what it
 // holds: each process it carried over or launched goes back to the table it

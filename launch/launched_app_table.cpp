@@ -2,12 +2,7 @@
 
 #include <wchar.h>
 
-namespace {
-
-// STILL_ACTIVE: the exit code of a process that has not exited.
-const DWORD kStillActive = 259;
-
-}  // namespace
+using ATL::CHandle;
 
 bool AppDetailsLess::operator()(const CAppDetails& a, const CAppDetails& b) const {
   int order = wcscmp(a.m_strPath.c_str(), b.m_strPath.c_str());
@@ -32,7 +27,7 @@ void LaunchedAppTable::ReleaseExitedProcesses() {
     CHandle& process = entry.second;
     if (!process.IsValid()) continue;
     DWORD code = 0;
-    if (::GetExitCodeProcess(process, &code) && code == kStillActive) continue;
+    if (::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE) continue;
     process.Close();
   }
 }

@@ -58,8 +58,8 @@ class LaunchedAppTable {
   // Adds app with its process handle. When an equal record is there already
   // (a second row for the same application), the new record is deleted and
   // its handle closed instead; false then. The slot's form allocates nothing.
-  bool Insert(std::unique_ptr<CAppDetails> app, CHandle process);
-  bool Insert(Slot slot, CHandle process) noexcept;
+  bool Insert(std::unique_ptr<CAppDetails> app, ATL::CHandle process);
+  bool Insert(Slot slot, ATL::CHandle process) noexcept;
 
   // Takes every entry of `unfinished` whose application this table does not
   // hold; allocates nothing. For a launch pass left by a failure: what it
@@ -75,7 +75,7 @@ class LaunchedAppTable {
   std::vector<View> Entries() const;
 
  private:
-  using Map = std::map<std::unique_ptr<CAppDetails>, CHandle, AppDetailsLess>;
+  using Map = std::map<std::unique_ptr<CAppDetails>, ATL::CHandle, AppDetailsLess>;
   Map m_entries;
 };
 

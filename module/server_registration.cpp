@@ -15,6 +15,10 @@
 #include "module/resource.h"
 #include "module/velmora_module.h"
 
+using ATL::CComBSTR;
+using ATL::CComPtr;
+using ATL::CTypeLibAttr;
+
 namespace {
 
 // How long to wait before the one retry of the bare-name registration.
@@ -81,8 +85,8 @@ HRESULT RegisterServer() {
   hr = g_module.RegisterServer(TRUE);
   if (FAILED(hr)) return hr;
   CComPtr<ITypeLib> typeLib;
-  CComBSTR path;
-  hr = ATL::AtlLoadTypeLib(g_module.GetModuleInstance(), nullptr, path.Receive(), typeLib.Receive());
+  CTypeLibAttr attributes;
+  hr = LoadOwnTypeLib(typeLib, attributes);
   if (FAILED(hr)) return hr;
   // The module's registration wrote the full path; the bare name replaces
   // it. A failure here (another process holding the key, say) is retried
@@ -91,9 +95,6 @@ HRESULT RegisterServer() {
     Sleep(kRetryPauseMs);
     (void)RegisterTypeLibBare(typeLib);
   }
-  CTypeLibAttr attributes;
-  hr = attributes.Read(typeLib);
-  if (FAILED(hr)) return hr;
   ATL::CRegKey key;
   hr = OpenTypeLibCounterKey(*attributes, key);
   if (FAILED(hr)) return hr;

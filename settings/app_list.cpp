@@ -2,6 +2,10 @@
 
 #include "settings/shared_constants.h"
 
+using ATL::AtlThrow;
+using ATL::CComBSTR;
+using ATL::CComVariant;
+
 namespace {
 
 // The value of a row is in the list's second column.

@@ -29,10 +29,10 @@ struct AppListEntry {
   bool HasApp() const { return m_bstrApp.Length() > 0; }
   bool HasFile() const { return m_bstrFile.Length() > 0; }
 
-  CComBSTR m_bstrApp;
-  CComBSTR m_bstrFile;
-  CComBSTR m_bstrDir;
-  CComBSTR m_bstrArgs;
+  ATL::CComBSTR m_bstrApp;
+  ATL::CComBSTR m_bstrFile;
+  ATL::CComBSTR m_bstrDir;
+  ATL::CComBSTR m_bstrArgs;
   VARIANT_BOOL m_bLaunch = VARIANT_TRUE;
   VARIANT_BOOL m_bChildren = VARIANT_TRUE;
 };
@@ -63,8 +63,8 @@ class CAppList {
 
  private:
   [[nodiscard]] HRESULT Load();
-  static void ReadString(CKexSafeArray& list, ULONG i, CComVariant& cell, CComBSTR& field);
-  static void ReadFlag(CKexSafeArray& list, ULONG i, CComVariant& cell, VARIANT_BOOL& field);
+  static void ReadString(CKexSafeArray& list, ULONG i, ATL::CComVariant& cell, ATL::CComBSTR& field);
+  static void ReadFlag(CKexSafeArray& list, ULONG i, ATL::CComVariant& cell, VARIANT_BOOL& field);
 
   CKexSafeArray m_saFiles;
   CKexSafeArray m_saDirs;
@@ -72,7 +72,7 @@ class CAppList {
   CKexSafeArray m_saApps;
   CKexSafeArray m_saLaunch;
   CKexSafeArray m_saChildren;
-  CComPtr<IDataObj> m_spDataObj;
+  ATL::CComPtr<IDataObj> m_spDataObj;
   HRESULT m_hrLoad = E_FAIL;
 };
 

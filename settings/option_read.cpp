@@ -2,6 +2,8 @@
 
 #include <atlbase.h>
 
+using ATL::CComVariant;
+
 COptionValue ReadOption(IDataObj* pDataObj, BSTR bstrKey, LONG lDefault) {
   CComVariant value(static_cast<int>(lDefault));
   COptionValue result = {S_OK, false, 0};

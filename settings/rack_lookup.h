@@ -15,11 +15,11 @@
 // Returns GetObject's HRESULT, E_FAIL when it succeeded without an object,
 // or E_POINTER when there is no rack; out is non-null exactly on success.
 template <class T>
-[[nodiscard]] HRESULT LookupRackObject(IObjectRack* pRack, BSTR bstrName, CComPtr<T>& out) {
+[[nodiscard]] HRESULT LookupRackObject(IObjectRack* pRack, BSTR bstrName, ATL::CComPtr<T>& out) {
   out.Release();
   if (!pRack) return E_POINTER;
   IUnknown* raw = nullptr;
-  const HRESULT hr = pRack->GetObject(bstrName, &IidOf<T>(), &raw);
+  const HRESULT hr = pRack->GetObject(bstrName, &ATL::IidOf<T>(), &raw);
   // COM leaves an out-parameter undefined on failure: whatever it holds is
   // not ours to release.
   if (FAILED(hr)) return hr;
@@ -33,8 +33,8 @@ template <class T>
 // The same for a name that is not a BSTR yet (a literal): it is passed to the
 // rack as a BSTR, as the interface requires.
 template <class T>
-[[nodiscard]] HRESULT LookupRackObject(IObjectRack* pRack, LPCOLESTR pszName, CComPtr<T>& out) {
-  CComBSTR name(pszName);
+[[nodiscard]] HRESULT LookupRackObject(IObjectRack* pRack, LPCOLESTR pszName, ATL::CComPtr<T>& out) {
+  ATL::CComBSTR name(pszName);
   return LookupRackObject(pRack, static_cast<BSTR>(name), out);
 }
 

@@ -66,6 +66,13 @@ struct CSharedConstants {
   VARIANT varMinusOne;
 };
 
+// The scope modes "RUN_OPT" holds: every process hooked, or only the chosen
+// ones (the host's executable, Explorer, the listed applications and
+// components); any other mode only reverts the last scope. The launch pass
+// starts the listed applications only in the chosen mode.
+constexpr LONG kScopeAll = 1;
+constexpr LONG kScopeChosen = 2;
+
 // Builds the constants; on failure nothing stays allocated and the module's
 // load must fail (E_OUTOFMEMORY).
 [[nodiscard]] HRESULT LoadSharedConstants();

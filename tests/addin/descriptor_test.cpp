@@ -16,6 +16,15 @@
 #include <velmora_platform/platform_testing.h>
 #endif
 
+using ATL::CComBSTR;
+using ATL::CComObject;
+using ATL::CComObjectRootEx;
+using ATL::CComPtr;
+using ATL::CComSingleThreadModel;
+using ATL::CInterfaceEntry;
+using ATL::InterfaceEntry;
+using ATL::QueryTo;
+
 namespace {
 
 using StringGetter = HRESULT (STDMETHODCALLTYPE IAddinObject4::*)(BSTR*);

@@ -11,6 +11,10 @@
 #include "tests/host/live_objects.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComBSTR;
+using ATL::CComObject;
+using ATL::CComPtr;
+
 namespace {
 
 class EventDataTest : public HostObjectsTest {

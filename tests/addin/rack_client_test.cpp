@@ -11,6 +11,9 @@
 #include "tests/host/live_objects.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComObject;
+using ATL::CComPtr;
+
 namespace {
 
 class RackClientTest : public HostObjectsTest {

@@ -15,6 +15,10 @@
 #include "addin/velmora_obj.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComObject;
+using ATL::CComPtr;
+using ATL::IidOf;
+
 namespace {
 
 CComPtr<CComObject<CVelmoraObj>> NewObject() {

@@ -12,6 +12,9 @@
 #include "addin/velmora_obj.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComObject;
+using ATL::CComPtr;
+
 namespace {
 
 using Event = RunEvent;

@@ -16,6 +16,9 @@
 #include "tests/support/handle_leak_check.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComObject;
+using ATL::CComPtr;
+
 namespace velmora_test {
 namespace {
 

@@ -7,6 +7,11 @@
 #include "addin/velmora_obj.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComBSTR;
+using ATL::CComObject;
+using ATL::CComPtr;
+using ATL::QueryTo;
+
 namespace {
 
 class VelmoraObjTest : public testing::Test {

@@ -9,6 +9,9 @@
 
 #include "tests/support/hresult.h"
 
+using ATL::CAtlException;
+using ATL::CComBSTR;
+
 namespace {
 
 bool Holds(BSTR s, const OLECHAR* text, UINT length) {

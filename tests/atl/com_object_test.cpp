@@ -12,6 +12,13 @@
 #include "tests/support/counting_object.h"
 #include "tests/support/hresult.h"
 
+using ATL::AtlThrow;
+using ATL::CComObject;
+using ATL::CComObjectRootEx;
+using ATL::CComSingleThreadModel;
+using ATL::CInterfaceEntry;
+using ATL::InterfaceEntry;
+
 namespace {
 
 int g_destroyed = 0;

@@ -9,6 +9,8 @@
 #include "tests/support/counting_object.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComPtr;
+
 namespace {
 
 using velmora_test::CountingObject;

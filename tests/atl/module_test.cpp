@@ -22,6 +22,19 @@
 
 #include "tests/support/hresult.h"
 
+using ATL::ATL_OBJMAP_ENTRY;
+using ATL::CComClassFactorySingleton;
+using ATL::CComCoClass;
+using ATL::CComCreator;
+using ATL::CComModule;
+using ATL::CComObjectCached;
+using ATL::CComObjectRootEx;
+using ATL::CComPtr;
+using ATL::CComSingleThreadModel;
+using ATL::CInterfaceEntry;
+using ATL::InterfaceEntry;
+using ATL::ObjectMapEntry;
+
 namespace velmora_test {
 namespace {
 

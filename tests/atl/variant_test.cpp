@@ -7,6 +7,9 @@
 #include "tests/support/counting_object.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComBSTR;
+using ATL::CComVariant;
+
 namespace {
 
 using velmora_test::CountingObject;

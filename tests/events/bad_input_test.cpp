@@ -1,9 +1,15 @@
 // Data objects whose items are of the wrong kind: the update answers, writes
 // no more than the settings it could read allow, and leaks nothing.
+#include "tests/events/run_options.h"
 #include "tests/events/scope_host.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComVariant;
+
 namespace {
+
+using velmora_test::kHostChildrenUnhooked;
+using velmora_test::kModeChosen;
 
 struct RunOption {
   const char* name;
@@ -49,8 +55,9 @@ class BadListTest : public ScopeHostTest {
  protected:
   void SetUp() override {
     ScopeHostTest::SetUp();
-    SetRunOptions(2, 0);
-    SetRows({{OLESTR("tool.exe"), nullptr, nullptr, nullptr, 1, 1}});
+    SetRunOptions(kModeChosen, kHostChildrenUnhooked);
+    SetRows({{.app = OLESTR("tool.exe"), .file = nullptr, .dir = nullptr, .args = nullptr,
+              .launch = 1, .children = 1}});
   }
 
   std::vector<std::string> Listed() {

@@ -2,6 +2,7 @@
 // at each StartBCReplay, added to every scope mode 2 update of the run.
 #include <functional>
 
+#include "tests/events/run_options.h"
 #include "tests/events/scope_host.h"
 #include "tests/support/hresult.h"
 
@@ -9,7 +10,16 @@
 #include <velmora_platform/platform_testing.h>
 #endif
 
+using ATL::CComBSTR;
+using ATL::CComPtr;
+using ATL::CComVariant;
+
 namespace {
+
+using velmora_test::kExplorerUnhooked;
+using velmora_test::kHostChildrenHooked;
+using velmora_test::kListedIgnored;
+using velmora_test::kModeChosen;
 
 using Column = std::vector<CComVariant>;
 
@@ -17,7 +27,7 @@ class BCAppsTest : public ScopeHostTest {
  protected:
   void SetUp() override {
     ScopeHostTest::SetUp();
-    SetRunOptions(2);
+    SetRunOptions(kModeChosen);
     SetRows({});
   }
 
@@ -152,7 +162,7 @@ TEST_F(BCAppsTest, RecordingAComponentKeepsTheRowsButStopsAddingThem) {
 }
 
 TEST_F(BCAppsTest, ListedApplicationsOffStillAddsTheComponents) {
-  SetRunOptions(2, 1, 0, 0);
+  SetRunOptions(kModeChosen, kHostChildrenHooked, kExplorerUnhooked, kListedIgnored);
   ASSERT_HR(S_OK, startup->StartBPTRun(data));
   ASSERT_HR(S_OK, bc->StartBCReplay(Component({HostBstr(OLESTR("bc_a.exe"))}, {kOne})));
   EXPECT_EQ((std::vector<std::string>{"add bc_a.exe hook 1 children 1"}), ComponentCalls());

@@ -1,8 +1,15 @@
 // The hook scope across events: what each update reverts and writes again.
+#include "tests/events/run_options.h"
 #include "tests/events/scope_host.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComPtr;
+
 namespace {
+
+using velmora_test::kHostChildrenUnhooked;
+using velmora_test::kModeAll;
+using velmora_test::kModeChosen;
 
 class EventSequenceTest : public ScopeHostTest {
  protected:
@@ -23,8 +30,8 @@ class EventSequenceTest : public ScopeHostTest {
 };
 
 TEST_F(EventSequenceTest, BusinessProcessRunWithTwoComponents) {
-  SetRunOptions(2, 0);
-  SetRows({{OLESTR("tool.exe"), nullptr, nullptr, nullptr, 0, 0}});
+  SetRunOptions(kModeChosen, kHostChildrenUnhooked);
+  SetRows({{.app = OLESTR("tool.exe"), .file = nullptr, .dir = nullptr, .args = nullptr, .launch = 0, .children = 0}});
   const std::vector<std::string> base = {"add <host> hook 0 children 0", "add explorer.exe hook 0 children 0",
                                          "add tool.exe hook 1 children 0"};
   const std::vector<std::string> resets = {"reset <host>", "reset explorer.exe", "reset tool.exe"};
@@ -55,11 +62,13 @@ TEST_F(EventSequenceTest, BusinessProcessRunWithTwoComponents) {
 }
 
 TEST_F(EventSequenceTest, ThreeUpdatesWithAChangingList) {
-  SetRunOptions(2, 0);
-  SetRows({{OLESTR("a.exe"), nullptr, nullptr, nullptr, 0, 0}, {OLESTR("b.exe"), nullptr, nullptr, nullptr, 0, 0}});
+  SetRunOptions(kModeChosen, kHostChildrenUnhooked);
+  SetRows({{.app = OLESTR("a.exe"), .file = nullptr, .dir = nullptr, .args = nullptr, .launch = 0, .children = 0},
+           {.app = OLESTR("b.exe"), .file = nullptr, .dir = nullptr, .args = nullptr, .launch = 0, .children = 0}});
   ASSERT_HR(S_OK, Update());
   EXPECT_EQ((std::vector<std::string>{"a.exe", "b.exe"}), Hooked());
-  SetRows({{OLESTR("b.exe"), nullptr, nullptr, nullptr, 0, 0}, {OLESTR("c.exe"), nullptr, nullptr, nullptr, 0, 0}});
+  SetRows({{.app = OLESTR("b.exe"), .file = nullptr, .dir = nullptr, .args = nullptr, .launch = 0, .children = 0},
+           {.app = OLESTR("c.exe"), .file = nullptr, .dir = nullptr, .args = nullptr, .launch = 0, .children = 0}});
   ASSERT_HR(S_OK, Update());
   EXPECT_EQ((std::vector<std::string>{"b.exe", "c.exe"}), Hooked());
   SetRows({});
@@ -76,13 +85,13 @@ TEST_F(EventSequenceTest, ThreeUpdatesWithAChangingList) {
 
 TEST_F(EventSequenceTest, PostLoadWithAndWithoutAutomation) {
   RegisterLauncherClass();
-  SetRunOptions(1);
+  SetRunOptions(kModeAll);
   root->PutValue(OLESTR("SupportAutomation"), HostI4(0));
   EXPECT_EQ(std::vector<std::string>{}, CallsOf([&] { EXPECT_HR(S_OK, startup->PostLoad(data)); }));
   root->PutValue(OLESTR("SupportAutomation"), HostI4(1));
   EXPECT_EQ((std::vector<std::string>{"all on", "commit"}),
             CallsOf([&] { EXPECT_HR(S_OK, startup->PostLoad(data)); }));
-  SetRunOptions(2, 0);
+  SetRunOptions(kModeChosen, kHostChildrenUnhooked);
   SetRows({});
   EXPECT_EQ((std::vector<std::string>{"add <host> hook 0 children 0", "add explorer.exe hook 0 children 0",
                                       "all off", "commit"}),

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/events/run_options.h"
 #include "tests/events/scope_host.h"
 #include "tests/support/hresult.h"
 
 namespace {
+
+using velmora_test::kModeChosen;
 
 // Calls per process entry, the Hooks half and the ALWAYS half together.
 // A new entry: NodeExists, AddNode, GetNode, then the values on the entry
@@ -81,14 +84,16 @@ TEST_P(HookScopeCallsTest, EachUpdateMakesTheCallsItsEntriesNeed) {
   std::vector<HostAppRow> rows;
   for (const WideString& name : names) {
     if (c.fileRows) {
-      rows.push_back({nullptr, name.c_str(), nullptr, nullptr, 1, 1});
+      rows.push_back({.app = nullptr, .file = name.c_str(), .dir = nullptr, .args = nullptr,
+                      .launch = 1, .children = 1});
     } else {
-      rows.push_back({name.c_str(), nullptr, nullptr, nullptr, 1, 1});
+      rows.push_back({.app = name.c_str(), .file = nullptr, .dir = nullptr, .args = nullptr,
+                      .launch = 1, .children = 1});
     }
   }
   // Scope mode 2 with the shipped options: the host's own executable and
   // Explorer come before the rows.
-  SetRunOptions(2);
+  SetRunOptions(kModeChosen);
   SetRows(rows);
   const size_t entries = c.rows + 2;
   for (int update = 1; update <= 4; ++update) {

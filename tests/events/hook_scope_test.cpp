@@ -3,10 +3,20 @@
 // the failure rows what was left undone.
 #include <functional>
 
+#include "tests/events/run_options.h"
 #include "tests/events/scope_host.h"
 #include "tests/support/hresult.h"
 
 namespace {
+
+using velmora_test::kExplorerHooked;
+using velmora_test::kExplorerUnhooked;
+using velmora_test::kHostChildrenHooked;
+using velmora_test::kHostChildrenUnhooked;
+using velmora_test::kListedIgnored;
+using velmora_test::kModeAll;
+using velmora_test::kModeChosen;
+using velmora_test::kOptionAbsent;
 
 using Arrange = std::function<void(ScopeHostTest&)>;
 
@@ -29,24 +39,24 @@ const char kExplorerOff[] = "add explorer.exe hook 0 children 0";
 const char kBrowser[] = "add iexplore.exe hook 1 children 1";
 
 void Chosen(ScopeHostTest& t) {
-  t.SetRunOptions(2);
+  t.SetRunOptions(kModeChosen);
   t.SetRows({});
 }
 
 const Scenario kScenarios[] = {
-    {"ScopeAll", [](ScopeHostTest& t) { t.SetRunOptions(1); }, S_OK, {"all on", "commit"}},
+    {"ScopeAll", [](ScopeHostTest& t) { t.SetRunOptions(kModeAll); }, S_OK, {"all on", "commit"}},
     {"ScopeChosenWithShippedOptions", Chosen, S_OK, {kHostDefault, kExplorerOff, "all off", "commit"}},
     {"RestrictedRunModeTurnsAllIntoChosenAndExplorerOff",
      [](ScopeHostTest& t) {
        t.runMode->Answer().mode = 1;
-       t.SetRunOptions(1, 1, 1);
+       t.SetRunOptions(kModeAll, kHostChildrenHooked, kExplorerHooked);
        t.SetRows({});
      },
      S_OK,
      {kHostDefault, kExplorerOff, "all off", "commit"}},
     {"ExplorerHookedWhenAskedAndNotRestricted",
      [](ScopeHostTest& t) {
-       t.SetRunOptions(2, 0, 1);
+       t.SetRunOptions(kModeChosen, kHostChildrenUnhooked, kExplorerHooked);
        t.SetRows({});
      },
      S_OK,
@@ -54,14 +64,14 @@ const Scenario kScenarios[] = {
     {"RunModeOtherThanOneIsNotRestricted",
      [](ScopeHostTest& t) {
        t.runMode->Answer().mode = 2;
-       t.SetRunOptions(1);
+       t.SetRunOptions(kModeAll);
      },
      S_OK,
      {"all on", "commit"}},
     {"RunModeProviderMissing",
      [](ScopeHostTest& t) {
        t.runMode->Revoke();
-       t.SetRunOptions(1);
+       t.SetRunOptions(kModeAll);
      },
      S_OK,
      {"all on", "commit"}},
@@ -69,7 +79,7 @@ const Scenario kScenarios[] = {
      [](ScopeHostTest& t) {
        t.runMode->Answer().mode = 1;
        t.runMode->Answer().answersProvider = false;
-       t.SetRunOptions(1);
+       t.SetRunOptions(kModeAll);
      },
      S_OK,
      {"all on", "commit"}},
@@ -77,14 +87,14 @@ const Scenario kScenarios[] = {
      [](ScopeHostTest& t) {
        t.runMode->Answer().mode = 1;
        t.runMode->Answer().getRunModeResult = E_FAIL;
-       t.SetRunOptions(1);
+       t.SetRunOptions(kModeAll);
      },
      S_OK,
      {"all on", "commit"}},
     {"RunModeClassFailsToCreate",
      [](ScopeHostTest& t) {
        t.runMode->Factory().FailOperation(HostOperation::CreateInstance, E_OUTOFMEMORY);
-       t.SetRunOptions(1);
+       t.SetRunOptions(kModeAll);
      },
      S_OK,
      {"all on", "commit"}},
@@ -107,7 +117,7 @@ const Scenario kScenarios[] = {
        t.manager->AddAddIn(OLESTR("ActiveX"));
        t.manager->AddAddIn(OLESTR("Web"));
        t.manager->AddAddIn(OLESTR("Siebel"));
-       t.SetRunOptions(1);
+       t.SetRunOptions(kModeAll);
      },
      S_OK,
      {kBrowser, kBrowser, "all on", "commit"}},
@@ -117,7 +127,7 @@ const Scenario kScenarios[] = {
        t.manager->AddAddIn(OLESTR("Web "));
        t.manager->AddAddIn(OLESTR("SIEBEL"));
        t.manager->AddAddIn(OLESTR("Webb"));
-       t.SetRunOptions(1);
+       t.SetRunOptions(kModeAll);
      },
      S_OK,
      {kBrowser, kBrowser, "all on", "commit"}},
@@ -128,7 +138,7 @@ const Scenario kScenarios[] = {
        t.manager->AddAddIn(OLESTR("Web"))->FailOperation(HostOperation::GetAddInName, E_FAIL);
        t.manager->AddAddIn(OLESTR("Web"))->AnswerNullName();
        t.manager->AddAddIn(OLESTR("Siebel"));
-       t.SetRunOptions(1);
+       t.SetRunOptions(kModeAll);
      },
      S_OK,
      {kBrowser, "all on", "commit"}},
@@ -137,14 +147,14 @@ const Scenario kScenarios[] = {
        t.manager->AddAddIn(OLESTR("Web"));
        t.manager->AddAddIn(OLESTR("Siebel"));
        t.manager->AnswerGetAddIns(HostAddInArray::LowerBoundOne);
-       t.SetRunOptions(1);
+       t.SetRunOptions(kModeAll);
      },
      S_OK,
      {kBrowser, kBrowser, "all on", "commit"}},
     {"NoAddInManagerInTheRack",
      [](ScopeHostTest& t) {
        t.rack->PutObject(OLESTR("AddIn Manager"), nullptr);
-       t.SetRunOptions(1);
+       t.SetRunOptions(kModeAll);
      },
      S_OK,
      {"all on", "commit"}},
@@ -153,14 +163,14 @@ const Scenario kScenarios[] = {
        t.manager->AddAddIn(OLESTR("Web"));
        t.rack->FailOperation(HostOperation::GetObject, E_ACCESSDENIED, HostFailTimes::Always,
                              OLESTR("AddIn Manager"));
-       t.SetRunOptions(1);
+       t.SetRunOptions(kModeAll);
      },
      S_OK,
      {"all on", "commit"}},
     {"GetAddInsFails",
      [](ScopeHostTest& t) {
        t.manager->FailOperation(HostOperation::GetAddIns, E_ACCESSDENIED);
-       t.SetRunOptions(1);
+       t.SetRunOptions(kModeAll);
      },
      E_ACCESSDENIED,
      {}},
@@ -168,21 +178,21 @@ const Scenario kScenarios[] = {
      [](ScopeHostTest& t) {
        t.manager->AddAddIn(OLESTR("Web"));
        t.manager->FailWithArray(E_UNEXPECTED);
-       t.SetRunOptions(1);
+       t.SetRunOptions(kModeAll);
      },
      E_UNEXPECTED,
      {}},
     {"GetAddInsGivesNoArray",
      [](ScopeHostTest& t) {
        t.manager->AnswerGetAddIns(HostAddInArray::NoArray);
-       t.SetRunOptions(1);
+       t.SetRunOptions(kModeAll);
      },
      S_OK,
      {}},
     {"OwnChildrenOptionAbsentKeepsItsPreset",
      [](ScopeHostTest& t) {
        Chosen(t);
-       t.SetRunOptions(2, -1);
+       t.SetRunOptions(kModeChosen, kOptionAbsent);
      },
      S_OK,
      {"add <host> hook 0 children 1", kExplorerOff, "all off", "commit"}},
@@ -196,18 +206,23 @@ const Scenario kScenarios[] = {
     {"ExplorerOptionAbsentWritesItUnhooked",
      [](ScopeHostTest& t) {
        Chosen(t);
-       t.SetRunOptions(2, 1, -1);
+       t.SetRunOptions(kModeChosen, kHostChildrenHooked, kOptionAbsent);
      },
      S_OK,
      {kHostDefault, kExplorerOff, "all off", "commit"}},
     {"ListedApplications",
      [](ScopeHostTest& t) {
-       t.SetRunOptions(2);
-       t.SetRows({{OLESTR("tool.exe -x"), nullptr, nullptr, nullptr, 0, 1},
-                  {nullptr, nullptr, OLESTR("C:\\dir"), nullptr, 1, 1},
-                  {OLESTR("\"C:\\apps\\editor.exe\" a.txt"), OLESTR("velmora_absent_doc.exe"), nullptr, nullptr, 0, 1},
-                  {nullptr, OLESTR("velmora_absent_one.exe"), nullptr, OLESTR("-a"), 0, 1},
-                  {nullptr, OLESTR("velmora_absent_two.exe"), nullptr, nullptr, 1, 0}});
+       t.SetRunOptions(kModeChosen);
+       t.SetRows({{.app = OLESTR("tool.exe -x"), .file = nullptr, .dir = nullptr, .args = nullptr,
+                   .launch = 0, .children = 1},
+                  {.app = nullptr, .file = nullptr, .dir = OLESTR("C:\\dir"), .args = nullptr,
+                   .launch = 1, .children = 1},
+                  {.app = OLESTR("\"C:\\apps\\editor.exe\" a.txt"), .file = OLESTR("velmora_absent_doc.exe"),
+                   .dir = nullptr, .args = nullptr, .launch = 0, .children = 1},
+                  {.app = nullptr, .file = OLESTR("velmora_absent_one.exe"), .dir = nullptr, .args = OLESTR("-a"),
+                   .launch = 0, .children = 1},
+                  {.app = nullptr, .file = OLESTR("velmora_absent_two.exe"), .dir = nullptr, .args = nullptr,
+                   .launch = 1, .children = 0}});
      },
      S_OK,
      {kHostDefault, kExplorerOff, "add tool.exe hook 1 children 0", "add editor.exe hook 1 children 0",
@@ -215,15 +230,17 @@ const Scenario kScenarios[] = {
       "commit"}},
     {"ListedApplicationsOptionOff",
      [](ScopeHostTest& t) {
-       t.SetRunOptions(2, 1, 0, 0);
-       t.SetRows({{OLESTR("tool.exe"), nullptr, nullptr, nullptr, 1, 1}});
+       t.SetRunOptions(kModeChosen, kHostChildrenHooked, kExplorerUnhooked, kListedIgnored);
+       t.SetRows({{.app = OLESTR("tool.exe"), .file = nullptr, .dir = nullptr, .args = nullptr,
+                   .launch = 1, .children = 1}});
      },
      S_OK,
      {kHostDefault, kExplorerOff, "all off", "commit"}},
     {"ListThatCannotLoadStopsBeforeTheSwitchAndCommit",
      [](ScopeHostTest& t) {
-       t.SetRunOptions(2);
-       t.SetRows({{OLESTR("tool.exe"), nullptr, nullptr, nullptr, 1, 1}});
+       t.SetRunOptions(kModeChosen);
+       t.SetRows({{.app = OLESTR("tool.exe"), .file = nullptr, .dir = nullptr, .args = nullptr,
+                   .launch = 1, .children = 1}});
        t.data->RemoveItem(OLESTR("DIRS_LIST"));
      },
      E_FAIL,
@@ -246,8 +263,8 @@ class HookScopeTest : public ScopeHostTest {};
 
 TEST_F(HookScopeTest, OneUpdateAsTheHostSeesIt) {
   manager->AddAddIn(OLESTR("Web"));
-  SetRunOptions(2, 1, 1);
-  SetRows({{OLESTR("tool.exe"), nullptr, nullptr, nullptr, 1, 1}});
+  SetRunOptions(kModeChosen, kHostChildrenHooked, kExplorerHooked);
+  SetRows({{.app = OLESTR("tool.exe"), .file = nullptr, .dir = nullptr, .args = nullptr, .launch = 1, .children = 1}});
   ASSERT_HR(S_OK, Update());
   // Each file entry asks the rack for the host's file locator, which this
   // host does not keep.
@@ -287,8 +304,8 @@ TEST_F(HookScopeTest, NullDataObjectTouchesNothing) {
 }
 
 TEST_F(HookScopeTest, UnreadableRunOptionLeavesThePreviousScope) {
-  SetRunOptions(2);
-  SetRows({{OLESTR("tool.exe"), nullptr, nullptr, nullptr, 1, 1}});
+  SetRunOptions(kModeChosen);
+  SetRows({{.app = OLESTR("tool.exe"), .file = nullptr, .dir = nullptr, .args = nullptr, .launch = 1, .children = 1}});
   ASSERT_HR(S_OK, Update());
   const std::vector<std::string> before = Tree();
   log->Clear();
@@ -299,8 +316,8 @@ TEST_F(HookScopeTest, UnreadableRunOptionLeavesThePreviousScope) {
 }
 
 TEST_F(HookScopeTest, GetAddInsWithoutArrayLeavesTheScopeReverted) {
-  SetRunOptions(2);
-  SetRows({{OLESTR("tool.exe"), nullptr, nullptr, nullptr, 1, 1}});
+  SetRunOptions(kModeChosen);
+  SetRows({{.app = OLESTR("tool.exe"), .file = nullptr, .dir = nullptr, .args = nullptr, .launch = 1, .children = 1}});
   ASSERT_HR(S_OK, Update());
   log->Clear();
   manager->AnswerGetAddIns(HostAddInArray::NoArray);
@@ -316,7 +333,7 @@ TEST_F(HookScopeTest, AddInArraysOfOtherShapesAreNotRead) {
                                    HostAddInArray::TwoDimensional};
   manager->AddAddIn(OLESTR("Web"));
   manager->AddAddIn(OLESTR("Siebel"));
-  SetRunOptions(1);
+  SetRunOptions(kModeAll);
   for (HostAddInArray shape : shapes) {
     log->Clear();
     manager->AnswerGetAddIns(shape);

@@ -15,10 +15,22 @@
 #include <string>
 #include <vector>
 
+#include "tests/events/run_options.h"
 #include "tests/events/scope_host.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComPtr;
+using ATL::CComVariant;
+using ATL::QueryTo;
+
 namespace {
+
+using velmora_test::kExplorerUnhooked;
+using velmora_test::kHostChildrenHooked;
+using velmora_test::kListedIgnored;
+using velmora_test::kListedUsed;
+using velmora_test::kModeAll;
+using velmora_test::kModeChosen;
 
 // ---------------------------------------------------------------------------
 // Integer encodings
@@ -182,7 +194,7 @@ using Calls = std::vector<std::string>;
 
 TEST(HostEncodings, RunOptionOnAnUpdateIsAnIntegerOfAnyWidth) {
   ForEachCase([](HostEncodingsTest& t, const Encoding& encoding) {
-    t.SetRunOptions(1);
+    t.SetRunOptions(kModeAll);
     t.SetRows({});
     const bool integer = encoding.kind != Kind::kOther;
     t.data->SetItem(OLESTR("RUN_OPT"), encoding.make(1));
@@ -209,7 +221,7 @@ TEST(HostEncodings, RunOptionBeyondThirtyTwoBitsIsNoMode) {
       t.SetUp();
       ASSERT_FALSE(testing::Test::HasFatalFailure());
       t.data->AnswerItemsBy(write);
-      t.SetRunOptions(2);
+      t.SetRunOptions(kModeChosen);
       t.SetRows({});
       CComVariant wide;
       wide.vt = vt;
@@ -244,8 +256,9 @@ TEST(HostEncodings, TheThreeScopeOptionsCountOnlyAsVtI4) {
   for (const auto& option : options) {
     SCOPED_TRACE(HostUtf8(option.key));
     ForEachCase([&](HostEncodingsTest& t, const Encoding& encoding) {
-      t.SetRunOptions(2, 1, 0, 0);
-      t.SetRows({{OLESTR("tool.exe -x"), nullptr, nullptr, nullptr, 0, 0}});
+      t.SetRunOptions(kModeChosen, kHostChildrenHooked, kExplorerUnhooked, kListedIgnored);
+      t.SetRows({{.app = OLESTR("tool.exe -x"), .file = nullptr, .dir = nullptr, .args = nullptr,
+                  .launch = 0, .children = 0}});
       t.data->SetItem(option.key, encoding.make(option.value));
       t.log->Clear();
       EXPECT_HR(S_OK, t.Update());
@@ -266,8 +279,9 @@ TEST(HostEncodings, TheLaunchPassTakesItsOptionsOnlyAsVtI4) {
   ForEachCase([](HostEncodingsTest& t, const Encoding& encoding) {
     const bool counts = encoding.kind == Kind::kVtI4;
     // A row not marked for launching: the pass reads it and starts nothing.
-    t.SetRunOptions(2, 1, 0, 1);
-    t.SetRows({{nullptr, OLESTR("app.exe"), nullptr, nullptr, 0, 0}});
+    t.SetRunOptions(kModeChosen, kHostChildrenHooked, kExplorerUnhooked, kListedUsed);
+    t.SetRows({{.app = nullptr, .file = OLESTR("app.exe"), .dir = nullptr, .args = nullptr,
+                .launch = 0, .children = 0}});
 
     t.data->SetItem(OLESTR("RUN_OPT"), encoding.make(2));
     t.log->Clear();
@@ -287,8 +301,9 @@ TEST(HostEncodings, TheLaunchPassTakesItsOptionsOnlyAsVtI4) {
 // and one that does not convert keeps the value the add-in wrote (hooked).
 TEST(HostEncodings, SavedEntriesAreReadBackByConversion) {
   ForEachCase([](HostEncodingsTest& t, const Encoding& encoding) {
-    t.SetRunOptions(2, 1, 0, 1);
-    t.SetRows({{nullptr, OLESTR("notepad.exe"), nullptr, nullptr, 0, 1}});
+    t.SetRunOptions(kModeChosen, kHostChildrenHooked, kExplorerUnhooked, kListedUsed);
+    t.SetRows({{.app = nullptr, .file = OLESTR("notepad.exe"), .dir = nullptr, .args = nullptr,
+                .launch = 0, .children = 1}});
     CComPtr<CHostOptionsNode> own = t.hooks->AddChild(OLESTR("notepad.exe"));
     own->PutValue(OLESTR("bbHook"), encoding.make(0));
     own->PutValue(OLESTR("ChildProc_bbHook"), encoding.make(0));
@@ -310,7 +325,7 @@ TEST(HostEncodings, SavedEntriesAreReadBackByConversion) {
 TEST(HostEncodings, AutomationIsAllowedOnlyByVtI4) {
   ForEachCase([](HostEncodingsTest& t, const Encoding& encoding) {
     t.RegisterLauncherClass();
-    t.SetRunOptions(1);
+    t.SetRunOptions(kModeAll);
     t.root->PutValue(OLESTR("SupportAutomation"), encoding.make(1));
     EXPECT_HR(S_OK, t.addin->PostLoad(t.data));
     EXPECT_EQ(encoding.kind == Kind::kVtI4 ? 1u : 0u, t.launchers->Launchers().size());
@@ -473,7 +488,7 @@ TEST(HostEncodings, EachListInEachShape) {
         t.SetUp();
         ASSERT_FALSE(testing::Test::HasFatalFailure());
         t.data->AnswerItemsBy(write);
-        t.SetRunOptions(2);
+        t.SetRunOptions(kModeChosen);
         for (const auto& other : kLists) t.data->SetItem(other.key, ListIn(Shape::kTable, other.values()));
         t.data->SetItem(list.key, ListIn(shape.shape, list.values()));
         t.log->Clear();
@@ -514,7 +529,7 @@ TEST(HostEncodings, ComponentListsInEachShape) {
         const HRESULT hr = t.bc->StartBCReplay(component);
 
         // What the next update adds from the accumulator.
-        t.SetRunOptions(2);
+        t.SetRunOptions(kModeChosen);
         t.SetRows({});
         t.log->Clear();
         EXPECT_HR(S_OK, t.Update());
@@ -584,7 +599,7 @@ TEST(HostEncodings, AddInArraysAndNames) {
       ASSERT_FALSE(testing::Test::HasFatalFailure());
       t.manager->AddAddIn(name.text.c_str());
       t.manager->AnswerGetAddIns(shape.shape);
-      t.SetRunOptions(1);
+      t.SetRunOptions(kModeAll);
       EXPECT_HR(S_OK, t.Update());
       EXPECT_EQ(shape.read && name.browser ? Calls({"add iexplore.exe hook 1 children 1", "all on", "commit"})
                                            : Calls({"all on", "commit"}),
@@ -598,7 +613,7 @@ TEST(HostEncodings, AnAddInArrayWithNoElements) {
   HostEncodingsTest t;
   t.SetUp();
   ASSERT_FALSE(testing::Test::HasFatalFailure());
-  t.SetRunOptions(1);
+  t.SetRunOptions(kModeAll);
   EXPECT_HR(S_OK, t.Update());
   EXPECT_EQ(Calls({"all on", "commit"}), t.ScopeCalls());
   t.TearDown();

@@ -1,11 +1,14 @@
 // PostLoad: the launcher's registration and the one update that follows it.
 #include <functional>
 
+#include "tests/events/run_options.h"
 #include "tests/events/scope_host.h"
 #include "tests/support/hresult.h"
 #include "tests/support/under_wine.h"
 
 namespace {
+
+using velmora_test::kModeAll;
 
 struct Registration {
   const char* name;
@@ -57,7 +60,7 @@ class LauncherRegistration : public ScopeHostTest, public testing::WithParamInte
   void SetUp() override {
     ScopeHostTest::SetUp();
     RegisterLauncherClass();
-    SetRunOptions(1);
+    SetRunOptions(kModeAll);
   }
 };
 
@@ -78,7 +81,7 @@ class LauncherRegistrationTest : public ScopeHostTest {
   void SetUp() override {
     ScopeHostTest::SetUp();
     RegisterLauncherClass();
-    SetRunOptions(1);
+    SetRunOptions(kModeAll);
   }
 };
 

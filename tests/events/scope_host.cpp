@@ -6,6 +6,10 @@
 #include "launch/app_details.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComObject;
+using ATL::CComPtr;
+using ATL::CComVariant;
+
 namespace {
 
 const char kHooksPath[] = "TestOptions/Hooks";

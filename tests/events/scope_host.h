@@ -79,21 +79,21 @@ class ScopeHostTest : public HostObjectsTest {
   CScenarioHost host;
   // The host's pieces by name, for the tests' tables.
   std::shared_ptr<CHostCallLog> log = host.Log();
-  CComPtr<CHostOptionsNode> root = &host.Tree();
-  CComPtr<CHostOptionsNode> hooks = host.Node(OLESTR("Hooks"));
-  CComPtr<CHostOptionsNode> always = host.Node(OLESTR("HooksMgr/DllInjector/ALWAYS"));
-  CComPtr<CHostObjectRack> rack = &host.HostRack();
-  CComPtr<CHostAddInManager> manager = &host.Manager();
-  CComPtr<CHostTestSettings> settings = &host.Settings();
-  CComPtr<CHostLaunchers> launchers = &host.Launchers();
-  CComPtr<CHostDataObj> data = &host.Data();
+  ATL::CComPtr<CHostOptionsNode> root = &host.Tree();
+  ATL::CComPtr<CHostOptionsNode> hooks = host.Node(OLESTR("Hooks"));
+  ATL::CComPtr<CHostOptionsNode> always = host.Node(OLESTR("HooksMgr/DllInjector/ALWAYS"));
+  ATL::CComPtr<CHostObjectRack> rack = &host.HostRack();
+  ATL::CComPtr<CHostAddInManager> manager = &host.Manager();
+  ATL::CComPtr<CHostTestSettings> settings = &host.Settings();
+  ATL::CComPtr<CHostLaunchers> launchers = &host.Launchers();
+  ATL::CComPtr<CHostDataObj> data = &host.Data();
   CHostRunModeClass* const runMode = &host.RunMode();
   CHostLauncherClass* const launcherClass = &host.LauncherClass();
   std::unique_ptr<velmora_test::TestProgId> launcherProgId;
   // Released first, while every host object still stands.
-  CComPtr<CComObject<CVelmoraObj>> addin;
-  CComPtr<IStartupClient3> startup;
-  CComPtr<IBCStartupClnt> bc;
+  ATL::CComPtr<ATL::CComObject<CVelmoraObj>> addin;
+  ATL::CComPtr<IStartupClient3> startup;
+  ATL::CComPtr<IBCStartupClnt> bc;
 };
 
 #endif  // VELMORA_TESTS_EVENTS_SCOPE_HOST_H

@@ -15,6 +15,9 @@
 #include "host/scenario_host.h"
 #include "velmora-host/scenario.h"
 
+using ATL::CComObject;
+using ATL::CComPtr;
+
 namespace velmora_faults {
 namespace {
 

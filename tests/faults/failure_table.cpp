@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "launch/launch_application.h"
+
 namespace velmora_faults {
 namespace {
 
@@ -129,24 +131,8 @@ Expectation ExpectedForPlatformFault(EventContext context, platform_testing::Fau
       return {Outcome::AnyFailure, S_OK, "a direct launch that fails is E_FAIL, a shell launch its mapped failure"};
     case FaultedCall::ShellExecuteEx:
       if (fault.succeedEmpty) return {Outcome::Unchanged, S_OK, "a running program took the request over"};
-      switch (fault.code) {
-        case SE_ERR_FNF:
-        case SE_ERR_PNF:
-        case SE_ERR_SHARE:
-        case SE_ERR_ASSOCINCOMPLETE:
-        case SE_ERR_NOASSOC:
-        case SE_ERR_DLLNOTFOUND:
-          return {Outcome::Fixed, E_INVALIDARG, "the shell found nothing to open"};
-        case SE_ERR_ACCESSDENIED:
-          return {Outcome::Fixed, E_ACCESSDENIED, "the shell was refused"};
-        case SE_ERR_OOM:
-        case SE_ERR_DDETIMEOUT:
-        case SE_ERR_DDEFAIL:
-        case SE_ERR_DDEBUSY:
-          return {Outcome::Fixed, E_FAIL, "the shell failed"};
-        default:
-          return {Outcome::AnyFailure, S_OK, "the shell said it failed: not a success, whatever its code"};
-      }
+      return {Outcome::Fixed, launch_application::ShellFailure(fault.code),
+              "the shell's failure, mapped from its instance code"};
     case FaultedCall::GetExitCodeProcess:
     case FaultedCall::FindExecutable:
     case FaultedCall::Registry:

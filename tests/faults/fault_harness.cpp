@@ -18,14 +18,28 @@
 #include "host/object_counter.h"
 #include "host/variants.h"
 #include "launch/app_details.h"
+#include "tests/events/run_options.h"
 #include "tests/faults/allocation_hooks.h"
 #include "tests/platform/support/target_session.h"
 #include "tests/support/handle_leak_check.h"
 #include "tests/support/hresult.h"
 #include "host/scenario_host.h"
 
+using ATL::CComBSTR;
+using ATL::CComPtr;
+using ATL::CComVariant;
+
 namespace velmora_faults {
 namespace {
+
+using velmora_test::kExplorerHooked;
+using velmora_test::kExplorerUnhooked;
+using velmora_test::kHostChildrenHooked;
+using velmora_test::kHostChildrenUnhooked;
+using velmora_test::kListedIgnored;
+using velmora_test::kListedUsed;
+using velmora_test::kModeAll;
+using velmora_test::kModeChosen;
 
 const char kAlwaysPath[] = "TestOptions/HooksMgr/DllInjector/ALWAYS";
 // The value the commit reads and writes back, as the end state's lines begin.
@@ -36,7 +50,7 @@ const char kCommittedValue[] = "TestOptions/Hooks/all: bbHook = ";
 WideString QuotedTarget() { return OLESTR("\"") + velmora_test::TargetProgramPath() + OLESTR("\""); }
 
 HostAppRow CommandRow(const WideString& command, LONG launch) {
-  return {command.c_str(), nullptr, nullptr, nullptr, launch, 0};
+  return {.app = command.c_str(), .file = nullptr, .dir = nullptr, .args = nullptr, .launch = launch, .children = 0};
 }
 
 // Process names are ASCII in these scenarios; the tree ignores case.
@@ -346,9 +360,11 @@ const std::vector<ScopeScenario>& ScopeScenarios() {
   static const std::vector<ScopeScenario> scenarios = {
       {"scope update in mode 2, twice, with the add-in list, a file and a command",
        [](FaultHost& h) {
-         h.SetRunOptions(2, 1, 1, 1);
-         h.SetRows({{nullptr, OLESTR("C:\\Tools\\tool.exe"), nullptr, nullptr, 0, 1},
-                    {OLESTR("notepad"), nullptr, nullptr, nullptr, 0, 0}});
+         h.SetRunOptions(kModeChosen, kHostChildrenHooked, kExplorerHooked, kListedUsed);
+         h.SetRows({{.app = nullptr, .file = OLESTR("C:\\Tools\\tool.exe"), .dir = nullptr, .args = nullptr,
+                     .launch = 0, .children = 1},
+                    {.app = OLESTR("notepad"), .file = nullptr, .dir = nullptr, .args = nullptr,
+                     .launch = 0, .children = 0}});
          h.locator->MapPath(OLESTR("C:\\Tools\\tool.exe"), OLESTR("C:\\Located\\tool.exe"));
          (void)h.manager->AddAddIn(OLESTR("Web"));
          (void)h.manager->AddAddIn(OLESTR("ActiveX"));
@@ -356,26 +372,28 @@ const std::vector<ScopeScenario>& ScopeScenarios() {
        {{"UpdateDataObject", EventContext::Update, update}, {"UpdateDataObject", EventContext::Update, update}}},
 
       {"scope update in mode 1, then mode 2",
-       [](FaultHost& h) { h.SetRunOptions(1); },
+       [](FaultHost& h) { h.SetRunOptions(kModeAll); },
        {{"UpdateDataObject", EventContext::Update, update},
         {"UpdateDataObject", EventContext::Update, update,
          [](FaultHost& h) {
-           h.SetRunOptions(2, 0);
-           h.SetRows({{OLESTR("b.exe"), nullptr, nullptr, nullptr, 0, 1}});
+           h.SetRunOptions(kModeChosen, kHostChildrenUnhooked);
+           h.SetRows({{.app = OLESTR("b.exe"), .file = nullptr, .dir = nullptr, .args = nullptr,
+                       .launch = 0, .children = 1}});
          }}}},
 
       {"PostLoad registers the launcher and updates the scope",
        [](FaultHost& h) {
          h.RegisterLauncherClass();
-         h.SetRunOptions(2, 0);
-         h.SetRows({{OLESTR("tool.exe"), nullptr, nullptr, nullptr, 0, 0}});
+         h.SetRunOptions(kModeChosen, kHostChildrenUnhooked);
+         h.SetRows({{.app = OLESTR("tool.exe"), .file = nullptr, .dir = nullptr, .args = nullptr,
+                     .launch = 0, .children = 0}});
        },
        {{"PostLoad", EventContext::PostLoad, [](FaultHost& h) { return h.startup->PostLoad(h.data); }}},
        true},
 
       {"one business component, the only application in scope",
        [](FaultHost& h) {
-         h.SetRunOptions(2, 0, 0, 0);
+         h.SetRunOptions(kModeChosen, kHostChildrenUnhooked, kExplorerUnhooked, kListedIgnored);
          h.data->SetItem(OLESTR("OV_DSC_OPT"), HostBstr(OLESTR("1")));
          h.data->SetItem(OLESTR("EXPL_DSC_OPT"), HostBstr(OLESTR("1")));
        },
@@ -387,12 +405,13 @@ const std::vector<ScopeScenario>& ScopeScenarios() {
 
       {"the rack taken away and handed back between updates",
        [](FaultHost& h) {
-         h.SetRunOptions(2, 0);
+         h.SetRunOptions(kModeChosen, kHostChildrenUnhooked);
          // Options held as strings leave the host and Explorer out: only the
          // listed application is in scope.
          h.data->SetItem(OLESTR("OV_DSC_OPT"), HostBstr(OLESTR("1")));
          h.data->SetItem(OLESTR("EXPL_DSC_OPT"), HostBstr(OLESTR("1")));
-         h.SetRows({{OLESTR("tool.exe"), nullptr, nullptr, nullptr, 0, 0}});
+         h.SetRows({{.app = OLESTR("tool.exe"), .file = nullptr, .dir = nullptr, .args = nullptr,
+                     .launch = 0, .children = 0}});
        },
        {{"UpdateDataObject", EventContext::Update, update},
         {"SetRack(null)", EventContext::Attach, [](FaultHost& h) { return h.addin->SetRack(nullptr); }},
@@ -401,7 +420,7 @@ const std::vector<ScopeScenario>& ScopeScenarios() {
 
       {"a command launched by StartIteration, looked at again by StartReplay",
        [](FaultHost& h) {
-         h.SetRunOptions(2, 0);
+         h.SetRunOptions(kModeChosen, kHostChildrenUnhooked);
          h.SetRows({CommandRow(QuotedTarget(), 1)});
        },
        {{"StartIteration", EventContext::ReportedLaunchPass,
@@ -415,15 +434,17 @@ const std::vector<ScopeScenario>& ScopeScenarios() {
 
       {"a program file launched through the shell by StartIteration, then StartRecord",
        [](FaultHost& h) {
-         h.SetRunOptions(2, 0);
-         h.SetRows({{nullptr, velmora_test::TargetProgramPath().c_str(), nullptr, nullptr, 1, 0}});
+         h.SetRunOptions(kModeChosen, kHostChildrenUnhooked);
+         h.SetRows({{.app = nullptr, .file = velmora_test::TargetProgramPath().c_str(), .dir = nullptr, .args = nullptr,
+                     .launch = 1, .children = 0}});
        },
        {{"StartIteration", EventContext::ReportedLaunchPass,
          [](FaultHost& h) { return h.startup->StartIteration(h.data); }},
         {"StartRecord", EventContext::QuietLaunchPass, [](FaultHost& h) { return h.startup->StartRecord(h.data); },
          [](FaultHost& h) {
            h.AwaitLaunchedExits();
-           h.SetRows({{nullptr, velmora_test::TargetProgramPath().c_str(), nullptr, nullptr, 0, 0}});
+           h.SetRows({{.app = nullptr, .file = velmora_test::TargetProgramPath().c_str(), .dir = nullptr,
+                       .args = nullptr, .launch = 0, .children = 0}});
          }}},
        true},
 
@@ -434,7 +455,7 @@ const std::vector<ScopeScenario>& ScopeScenarios() {
          h.keepLaunchedRunning = true;
          h.SetRows({CommandRow(QuotedTarget() + OLESTR(" --linger 60"), 1),
                     CommandRow(QuotedTarget() + OLESTR(" --linger 59"), 1)});
-         h.SetRunOptions(2, 0);
+         h.SetRunOptions(kModeChosen, kHostChildrenUnhooked);
        },
        {{"StartRecord", EventContext::QuietLaunchPass, [](FaultHost& h) { return h.startup->StartRecord(h.data); }},
         {"StartIteration", EventContext::ReportedLaunchPass,

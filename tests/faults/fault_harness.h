@@ -45,10 +45,10 @@ class ScenarioStage {
   virtual CHostCallLog& CallLog() const = 0;
   virtual const CVelmoraObj& AddIn() const = 0;
   // The option tree's Hooks and ALWAYS nodes; null when the tree lacks one.
-  virtual CComPtr<CHostOptionsNode> HooksNode() const = 0;
-  virtual CComPtr<CHostOptionsNode> AlwaysNode() const = 0;
+  virtual ATL::CComPtr<CHostOptionsNode> HooksNode() const = 0;
+  virtual ATL::CComPtr<CHostOptionsNode> AlwaysNode() const = 0;
   // The root of the option tree ("TestOptions").
-  virtual CComPtr<CHostOptionsNode> TreeRoot() const = 0;
+  virtual ATL::CComPtr<CHostOptionsNode> TreeRoot() const = 0;
 
   // The settling events, with the data object the scenario's events carry
   // as they left it.
@@ -81,9 +81,9 @@ class FaultHost : public ScopeHostTest, public ScenarioStage {
   void Stop() override;
   CHostCallLog& CallLog() const override { return *log; }
   const CVelmoraObj& AddIn() const override { return *addin; }
-  CComPtr<CHostOptionsNode> HooksNode() const override { return hooks; }
-  CComPtr<CHostOptionsNode> AlwaysNode() const override { return always; }
-  CComPtr<CHostOptionsNode> TreeRoot() const override { return root; }
+  ATL::CComPtr<CHostOptionsNode> HooksNode() const override { return hooks; }
+  ATL::CComPtr<CHostOptionsNode> AlwaysNode() const override { return always; }
+  ATL::CComPtr<CHostOptionsNode> TreeRoot() const override { return root; }
   HRESULT SettlingUpdate() override { return Update(); }
   HRESULT SettlingLaunchPass() override { return startup->StartIteration(data); }
   void BeforeSettlingLaunchPass() override;
@@ -93,8 +93,8 @@ class FaultHost : public ScopeHostTest, public ScenarioStage {
   // `file`, DESC_LIST 1.
   void MakeComponent(const OLECHAR* file);
 
-  CComPtr<CHostFileLocator> locator = &host.Locator();
-  CComPtr<CHostDataObj> component;
+  ATL::CComPtr<CHostFileLocator> locator = &host.Locator();
+  ATL::CComPtr<CHostDataObj> component;
   // Set by a scenario whose launched processes keep running (targets that
   // linger): Stop ends those in the launched table.
   bool keepLaunchedRunning = false;

@@ -5,6 +5,8 @@
 #include "tests/hooks/hook_tree.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComPtr;
+
 namespace {
 
 struct AttachCase {

@@ -2,6 +2,9 @@
 #include "tests/hooks/hook_tree.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComPtr;
+using ATL::CComVariant;
+
 namespace {
 
 struct CommitCase {

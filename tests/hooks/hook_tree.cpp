@@ -3,6 +3,8 @@
 #include "host/host_text.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComPtr;
+
 const char kHooksPath[] = "TestOptions/Hooks";
 const char kAlwaysPath[] = "TestOptions/HooksMgr/DllInjector/ALWAYS";
 

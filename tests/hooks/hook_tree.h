@@ -27,10 +27,10 @@ struct HookTree {
   HookTree();
 
   std::shared_ptr<CHostCallLog> log;
-  CComPtr<CHostOptionsNode> root;
-  CComPtr<CHostOptionsNode> hooks;
-  CComPtr<CHostOptionsNode> always;
-  CComPtr<CHostObjectRack> rack;
+  ATL::CComPtr<CHostOptionsNode> root;
+  ATL::CComPtr<CHostOptionsNode> hooks;
+  ATL::CComPtr<CHostOptionsNode> always;
+  ATL::CComPtr<CHostObjectRack> rack;
 };
 
 // A record naming one process, with the flags given; level 1 unless told.

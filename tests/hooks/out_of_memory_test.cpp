@@ -17,6 +17,9 @@
 #ifndef _WIN32
 #include <velmora_platform/platform_testing.h>
 
+using ATL::CComBSTR;
+using ATL::CComPtr;
+
 namespace {
 
 struct Allocator {

@@ -3,6 +3,8 @@
 #include "tests/hooks/hook_tree.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComPtr;
+
 namespace {
 
 const OLECHAR* const kHookValues[] = {OLESTR("bbHook"),           OLESTR("GetMessageHook"),

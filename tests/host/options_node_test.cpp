@@ -11,6 +11,8 @@
 #include "live_objects.h"
 #include "tests/support/hresult.h"
 
+using ATL::QueryTo;
+
 namespace {
 
 using Texts = std::vector<std::string>;

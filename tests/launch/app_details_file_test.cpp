@@ -21,7 +21,7 @@
 #include "host/object_rack.h"
 #include "launch/app_details.h"
 #include "tests/platform/support/test_registrations.h"
-#include "tests/support/under_wine.h"
+#include "tests/support/known_deviation.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora_test {
@@ -185,10 +185,10 @@ TEST_F(FileConstructorTest, ProgramRegisteredUnderAppPaths) {
   // FindExecutableW itself looks a bare program name up in App Paths.
   EXPECT_EQ(WideString(OLESTR("VelTool.EXE")), Build(nullptr, OLESTR("VelmoraLaunchApp.exe"))->m_strProcessName);
   // Without its extension the name is not FindExecutableW's entry, but
-  // AssocQueryStringW finds the program by it. Wine 8 does not implement
-  // ASSOCF_INIT_BYEXENAME: there the name comes from the text.
-  EXPECT_EQ(WideString(RunningUnderWine() ? OLESTR("velmoralaunchapp.exe") : OLESTR("VelTool.EXE")),
-            Build(nullptr, OLESTR("VelmoraLaunchApp"))->m_strProcessName);
+  // AssocQueryStringW finds the program by it.
+  EXPECT_TRUE(AsDocumented(Build(nullptr, OLESTR("VelmoraLaunchApp"))->m_strProcessName,
+                           WideString(OLESTR("VelTool.EXE")), WideString(OLESTR("velmoralaunchapp.exe")),
+                           "Wine 8 does not implement ASSOCF_INIT_BYEXENAME: the name comes from the text"));
 }
 
 #ifndef _WIN32

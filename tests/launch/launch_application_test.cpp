@@ -17,6 +17,8 @@
 #ifndef _WIN32
 #include <velmora_platform/platform_testing.h>
 
+using ATL::CHandle;
+
 namespace {
 
 // A file record as the launch pass builds it, without the locator.

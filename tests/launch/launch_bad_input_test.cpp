@@ -17,6 +17,8 @@
 #include <velmora_platform/platform_testing.h>
 #endif
 
+using ATL::CHandle;
+
 namespace velmora_test {
 namespace {
 
@@ -87,15 +89,29 @@ TEST(LaunchBadInput, WorkingFolderThatIsNoFolder) {
 
 #ifndef _WIN32
 // FALSE from ShellExecuteExW is a launch that failed, whatever instance code
-// comes with it; the codes the shell documents keep their own results.
+// comes with it; the codes the shell documents keep their own results. The
+// fault campaigns take their expectations from ShellFailure: this table is
+// the one statement of the mapping that checks it, every documented code.
 TEST(LaunchBadInput, EveryShellFailureIsAFailure) {
   const struct {
     INT_PTR code;
     HRESULT expected;
   } cases[] = {
-      {SE_ERR_FNF, E_INVALIDARG}, {SE_ERR_NOASSOC, E_INVALIDARG}, {SE_ERR_ACCESSDENIED, E_ACCESSDENIED},
-      {SE_ERR_OOM, E_FAIL},       {SE_ERR_DDEBUSY, E_FAIL},       {0, E_FAIL},
-      {1, E_FAIL},                {33, E_FAIL},                   {42, E_FAIL},
+      {SE_ERR_FNF, E_INVALIDARG},
+      {SE_ERR_PNF, E_INVALIDARG},
+      {SE_ERR_SHARE, E_INVALIDARG},
+      {SE_ERR_ASSOCINCOMPLETE, E_INVALIDARG},
+      {SE_ERR_NOASSOC, E_INVALIDARG},
+      {SE_ERR_DLLNOTFOUND, E_INVALIDARG},
+      {SE_ERR_ACCESSDENIED, E_ACCESSDENIED},
+      {SE_ERR_OOM, E_FAIL},
+      {SE_ERR_DDETIMEOUT, E_FAIL},
+      {SE_ERR_DDEFAIL, E_FAIL},
+      {SE_ERR_DDEBUSY, E_FAIL},
+      {0, E_FAIL},
+      {1, E_FAIL},
+      {33, E_FAIL},
+      {42, E_FAIL},
   };
   HandleLeakCheck handles;
   for (const auto& c : cases) {

@@ -21,6 +21,8 @@
 #ifndef _WIN32
 #include <velmora_platform/platform_testing.h>
 
+using ATL::CComPtr;
+
 namespace velmora_test {
 namespace {
 

@@ -19,6 +19,8 @@
 #include "tests/support/handle_leak_check.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComPtr;
+
 namespace velmora_test {
 namespace {
 

@@ -15,6 +15,10 @@
 #include "tests/host/live_objects.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComPtr;
+using ATL::CComVariant;
+using ATL::CHandle;
+
 namespace {
 
 // A record as the table sees it: path, folder, arguments and child flag.

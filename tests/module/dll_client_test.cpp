@@ -17,6 +17,10 @@
 #include "tests/module/dll_support.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComBSTR;
+using ATL::CComPtr;
+using ATL::QueryTo;
+
 namespace velmora_test {
 namespace {
 

@@ -13,6 +13,9 @@
 #include "tests/module/dll_support.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComBSTR;
+using ATL::CComPtr;
+
 namespace velmora_test {
 namespace {
 

@@ -19,6 +19,10 @@
 #include "tests/module/dll_support.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComBSTR;
+using ATL::CComPtr;
+using ATL::CTypeLibAttr;
+
 namespace velmora_test {
 namespace {
 

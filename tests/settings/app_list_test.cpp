@@ -14,6 +14,10 @@
 #include "tests/host/live_objects.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComBSTR;
+using ATL::CComPtr;
+using ATL::CComVariant;
+
 namespace {
 
 using Column = std::vector<CComVariant>;
@@ -130,16 +134,17 @@ TEST_F(AppListTest, SingleColumnListHasNoValues) {
 // The load asks for the keys in order and stops at the first list that is
 // missing or is not a table of VARIANTs.
 TEST_F(AppListTest, LoadStopsAtTheFirstBadList) {
+  enum class Fault { kMissing, kNotAnArray, kReadFails, kBstrArray };
   struct Case {
     const char* name;
-    size_t bad;      // index into kKeys
-    int kind;        // 0 missing, 1 not an array, 2 the read fails, 3 a BSTR array
+    size_t bad;  // index into kKeys
+    Fault fault;
   };
   const Case cases[] = {
-      {"DIRS_LIST missing", 1, 0},
-      {"FILES_LIST is a number", 0, 1},
-      {"APPS_LIST read fails", 3, 2},
-      {"DESC_LIST holds strings, not VARIANTs", 5, 3},
+      {.name = "DIRS_LIST missing", .bad = 1, .fault = Fault::kMissing},
+      {.name = "FILES_LIST is a number", .bad = 0, .fault = Fault::kNotAnArray},
+      {.name = "APPS_LIST read fails", .bad = 3, .fault = Fault::kReadFails},
+      {.name = "DESC_LIST holds strings, not VARIANTs", .bad = 5, .fault = Fault::kBstrArray},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,12 +154,12 @@ TEST_F(AppListTest, LoadStopsAtTheFirstBadList) {
         ASSERT_HR(S_OK, d->SetList(kKeys[i], {HostBstr(OLESTR("v"))}));
         continue;
       }
-      if (c.kind == 1) d->SetItem(kKeys[i], HostI4(1));
-      if (c.kind == 2) {
+      if (c.fault == Fault::kNotAnArray) d->SetItem(kKeys[i], HostI4(1));
+      if (c.fault == Fault::kReadFails) {
         ASSERT_HR(S_OK, d->SetList(kKeys[i], {HostBstr(OLESTR("v"))}));
         d->FailOperation(HostOperation::GetItemByName, E_ACCESSDENIED, HostFailTimes::Always, kKeys[i]);
       }
-      if (c.kind == 3) {
+      if (c.fault == Fault::kBstrArray) {
         SAFEARRAYBOUND bounds[2] = {{2, 0}, {1, 0}};
         CComVariant strings;
         strings.vt = VT_ARRAY | VT_VARIANT;  // what the item claims

@@ -7,25 +7,18 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include <memory>
-
 #include "settings/kex_safe_array.h"
+#include "tests/support/owners.h"
 
 namespace velmora_test {
-
-struct SafeArrayDestroyer {
-  void operator()(SAFEARRAY* psa) const { ::SafeArrayDestroy(psa); }
-};
-// An array the test itself owns.
-using ArrayPtr = std::unique_ptr<SAFEARRAY, SafeArrayDestroyer>;
 
 // What a filled list holds in cell (row, column), as VT_I4.
 inline LONG CellValue(LONG row, LONG column) { return 100 * row + column; }
 
 // An empty list of rows x columns VARIANTs whose dimensions both start at lbound.
-inline ArrayPtr MakeEmptyList(ULONG rows, ULONG columns, LONG lbound = 0) {
+inline SafeArray MakeEmptyList(ULONG rows, ULONG columns, LONG lbound = 0) {
   SAFEARRAYBOUND bounds[2] = {{columns, lbound}, {rows, lbound}};
-  return ArrayPtr(::SafeArrayCreate(VT_VARIANT, 2, bounds));
+  return SafeArray(::SafeArrayCreate(VT_VARIANT, 2, bounds));
 }
 
 // Sets cell (row, column), counted from the lower bounds, to a copy of value.
@@ -43,14 +36,14 @@ inline HRESULT PutCellI4(SAFEARRAY* psa, LONG row, LONG column, LONG value) {
 }
 
 // A list whose every cell (row, column) holds CellValue(row, column).
-inline ArrayPtr MakeList(ULONG rows, ULONG columns, LONG lbound = 0) {
-  ArrayPtr list = MakeEmptyList(rows, columns, lbound);
+inline SafeArray MakeList(ULONG rows, ULONG columns, LONG lbound = 0) {
+  SafeArray list = MakeEmptyList(rows, columns, lbound);
   if (!list) return list;
   for (ULONG r = 0; r < rows; ++r) {
     for (ULONG c = 0; c < columns; ++c) {
       const LONG row = static_cast<LONG>(r);
       const LONG column = static_cast<LONG>(c);
-      if (FAILED(PutCellI4(list.get(), row, column, CellValue(row, column)))) return nullptr;
+      if (FAILED(PutCellI4(list.get(), row, column, CellValue(row, column)))) return SafeArray();
     }
   }
   return list;
@@ -58,34 +51,19 @@ inline ArrayPtr MakeList(ULONG rows, ULONG columns, LONG lbound = 0) {
 
 // A one-dimensional VARIANT array of count elements, element i holding
 // CellValue(i, 0).
-inline ArrayPtr MakeVector(ULONG count) {
+inline SafeArray MakeVector(ULONG count) {
   SAFEARRAYBOUND bound = {count, 0};
-  ArrayPtr vector(::SafeArrayCreate(VT_VARIANT, 1, &bound));
+  SafeArray vector(::SafeArrayCreate(VT_VARIANT, 1, &bound));
   if (!vector) return vector;
   for (LONG i = 0; i < static_cast<LONG>(count); ++i) {
     VARIANT v;
     ::VariantInit(&v);
     v.vt = VT_I4;
     v.lVal = CellValue(i, 0);
-    if (FAILED(::SafeArrayPutElement(vector.get(), &i, &v))) return nullptr;
+    if (FAILED(::SafeArrayPutElement(vector.get(), &i, &v))) return SafeArray();
   }
   return vector;
 }
-
-// A VARIANT that clears itself, for reading cells.
-class ScopedVariant {
- public:
-  ScopedVariant() { ::VariantInit(&v_); }
-  ~ScopedVariant() { ::VariantClear(&v_); }
-  ScopedVariant(const ScopedVariant&) = delete;
-  ScopedVariant& operator=(const ScopedVariant&) = delete;
-  VARIANT* get() { return &v_; }
-  const VARIANT& operator*() const { return v_; }
-  const VARIANT* operator->() const { return &v_; }
-
- private:
-  VARIANT v_;
-};
 
 // A wrapper viewing a host list of 3 rows and 2 columns that the test owns.
 class ViewedListFixture {
@@ -94,7 +72,7 @@ class ViewedListFixture {
     if (list_) array_.Attach(list_.get(), false);
   }
 
-  ArrayPtr list_;
+  SafeArray list_;
   CKexSafeArray array_;
 };
 

@@ -14,11 +14,12 @@
 
 namespace {
 
-using velmora_test::ArrayPtr;
+using velmora_test::Bstr;
 using velmora_test::CellValue;
 using velmora_test::CountingObject;
 using velmora_test::MakeList;
-using velmora_test::ScopedVariant;
+using velmora_test::SafeArray;
+using velmora_test::Variant;
 
 constexpr LONG kUntouched = 4242;
 constexpr LONG kMinLong = std::numeric_limits<LONG>::min();
@@ -31,21 +32,6 @@ VARIANT MakeI4(LONG value) {
   v.lVal = value;
   return v;
 }
-
-// A BSTR the test owns.
-class ScopedBstr {
- public:
-  explicit ScopedBstr(const OLECHAR* text) : s_(::SysAllocString(text)) {}
-  ScopedBstr() = default;
-  ~ScopedBstr() { ::SysFreeString(s_); }
-  ScopedBstr(const ScopedBstr&) = delete;
-  ScopedBstr& operator=(const ScopedBstr&) = delete;
-  BSTR get() const { return s_; }
-  BSTR* out() { return &s_; }
-
- private:
-  BSTR s_ = nullptr;
-};
 
 bool SameText(BSTR a, const OLECHAR* b) {
   const UINT length = ::SysStringLen(a);
@@ -80,7 +66,7 @@ TEST_P(KexSafeArrayRange, OutsideTheRowsOrColumnsIsInvalidAndTouchesNothing) {
   EXPECT_HR(E_INVALIDARG, array_.PutElement(&value, c.row, c.column));
   for (LONG row = 0; row < 3; ++row) {
     for (LONG column = 0; column < 2; ++column) {
-      ScopedVariant cell;
+      Variant cell;
       ASSERT_HR(S_OK, array_.GetElement(cell.get(), row, column));
       EXPECT_EQ(CellValue(row, column), cell->lVal);
     }
@@ -94,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(ThreeRowsTwoColumns, KexSafeArrayRange,
                                          RangeCase{kMaxLong, 0}, RangeCase{0, kMaxLong}));
 
 TEST(KexSafeArrayRangeShapes, OneDimensionalArrayHasNoColumnOne) {
-  ArrayPtr vector = velmora_test::MakeVector(3);
+  SafeArray vector = velmora_test::MakeVector(3);
   ASSERT_TRUE(vector);
   CKexSafeArray array;
   array.Attach(vector.get(), false);
@@ -120,7 +106,7 @@ TEST(KexSafeArrayRangeShapes, ArrayWithoutRowsHasNoCell) {
 // would read a third index from the wrapper's two, past its end.
 TEST(KexSafeArrayRangeShapes, ThreeDimensionalArrayIsRefused) {
   SAFEARRAYBOUND bounds[3] = {{2, 0}, {2, 0}, {2, 0}};
-  ArrayPtr cube(::SafeArrayCreate(VT_VARIANT, 3, bounds));
+  SafeArray cube(::SafeArrayCreate(VT_VARIANT, 3, bounds));
   ASSERT_TRUE(cube);
   CKexSafeArray array;
   array.Attach(cube.get(), false);
@@ -135,7 +121,7 @@ TEST(KexSafeArrayRangeShapes, ThreeDimensionalArrayIsRefused) {
 }
 
 TEST(KexSafeArrayRangeShapes, NullPointersAreRefused) {
-  ArrayPtr list = MakeList(1, 1);
+  SafeArray list = MakeList(1, 1);
   ASSERT_TRUE(list);
   CKexSafeArray array;
   array.Attach(list.get(), false);
@@ -147,7 +133,7 @@ TEST(KexSafeArrayRangeShapes, NullPointersAreRefused) {
 // The range check counts rows and columns; lower bounds are the array
 // functions' business.
 TEST(KexSafeArrayLowerBounds, IndicesArePassedOnUnchanged) {
-  ArrayPtr list = MakeList(2, 2, 1);
+  SafeArray list = MakeList(2, 2, 1);
   ASSERT_TRUE(list);
   CKexSafeArray array;
   array.Attach(list.get(), false);
@@ -160,7 +146,7 @@ TEST(KexSafeArrayLowerBounds, IndicesArePassedOnUnchanged) {
   VARIANT value = MakeI4(7);
   EXPECT_HR(DISP_E_BADINDEX, array.PutElement(&value, 0, 1));
 
-  ScopedVariant cell;
+  Variant cell;
   EXPECT_HR(S_OK, array.GetElement(cell.get(), 1, 1));
   EXPECT_EQ(CellValue(0, 0), cell->lVal);  // the array's first cell
   EXPECT_HR(E_INVALIDARG, array.GetElement(&out, 2, 1));
@@ -169,9 +155,9 @@ TEST(KexSafeArrayLowerBounds, IndicesArePassedOnUnchanged) {
 
 // GetElement hands out copies.
 TEST(KexSafeArrayGetElement, HandsOutACopyOfTheCell) {
-  ArrayPtr list = velmora_test::MakeEmptyList(1, 1);
+  SafeArray list = velmora_test::MakeEmptyList(1, 1);
   ASSERT_TRUE(list);
-  ScopedBstr text(OLESTR("cell"));
+  Bstr text(OLESTR("cell"));
   VARIANT value;
   ::VariantInit(&value);
   value.vt = VT_BSTR;
@@ -180,13 +166,13 @@ TEST(KexSafeArrayGetElement, HandsOutACopyOfTheCell) {
 
   CKexSafeArray array;
   array.Attach(list.get(), false);
-  ScopedVariant out;
+  Variant out;
   ASSERT_HR(S_OK, array.GetElement(out.get(), 0, 0));
   ASSERT_EQ(VT_BSTR, out->vt);
   EXPECT_TRUE(SameText(out->bstrVal, OLESTR("cell")));
   EXPECT_NE(text.get(), out->bstrVal);
 
-  ScopedVariant second;
+  Variant second;
   ASSERT_HR(S_OK, array.GetElement(second.get(), 0, 0));
   EXPECT_NE(out->bstrVal, second->bstrVal);
 }
@@ -195,9 +181,9 @@ TEST(KexSafeArrayGetElement, HandsOutACopyOfTheCell) {
 // released, not overwritten (the sanitizers' leak check and the object's
 // count both see a leak).
 TEST(KexSafeArrayGetElement, ReusedVariantGivesUpWhatItHeld) {
-  ArrayPtr list = velmora_test::MakeEmptyList(2, 1);
+  SafeArray list = velmora_test::MakeEmptyList(2, 1);
   ASSERT_TRUE(list);
-  ScopedBstr text(OLESTR("cell"));
+  Bstr text(OLESTR("cell"));
   VARIANT value;
   ::VariantInit(&value);
   value.vt = VT_BSTR;
@@ -208,7 +194,7 @@ TEST(KexSafeArrayGetElement, ReusedVariantGivesUpWhatItHeld) {
   CKexSafeArray array;
   array.Attach(list.get(), false);
   velmora_test::CountingObject object;
-  ScopedVariant out;
+  Variant out;
   out.get()->vt = VT_UNKNOWN;
   out.get()->punkVal = object.unknown();
   object.AddRef();
@@ -223,7 +209,7 @@ TEST(KexSafeArrayGetElement, ReusedVariantGivesUpWhatItHeld) {
 TEST(KexSafeArrayPutElement, VariantListStoresACopy) {
   CKexSafeArray array;
   array.Create2D(2, 2, VT_VARIANT);
-  ScopedBstr text(OLESTR("name"));
+  Bstr text(OLESTR("name"));
   VARIANT value;
   ::VariantInit(&value);
   value.vt = VT_BSTR;
@@ -235,7 +221,7 @@ TEST(KexSafeArrayPutElement, VariantListStoresACopy) {
   EXPECT_TRUE(SameText(text.get(), OLESTR("name")));
 
   LONG indices[2] = {0, 1};
-  ScopedVariant stored;
+  Variant stored;
   ASSERT_HR(S_OK, ::SafeArrayGetElement(array.Get(), indices, stored.get()));
   ASSERT_EQ(VT_BSTR, stored->vt);
   EXPECT_TRUE(SameText(stored->bstrVal, OLESTR("name")));
@@ -281,7 +267,7 @@ class KexSafeArrayPutBstr : public testing::TestWithParam<bool> {
 };
 
 TEST_P(KexSafeArrayPutBstr, StoresItsOwnCopy) {
-  ScopedBstr text(OLESTR("path"));
+  Bstr text(OLESTR("path"));
   BSTR value = text.get();
   ASSERT_HR(S_OK, array_.PutElement(&value, 1, 1));
   ASSERT_HR(S_OK, array_.PutElement(&value, 1, 1));  // the first copy is freed
@@ -289,12 +275,12 @@ TEST_P(KexSafeArrayPutBstr, StoresItsOwnCopy) {
   EXPECT_TRUE(SameText(text.get(), OLESTR("path")));
 
   LONG indices[2] = {1, 1};
-  ScopedBstr stored;
+  Bstr stored;
   ASSERT_HR(S_OK, ::SafeArrayGetElement(array_.Get(), indices, stored.out()));
   EXPECT_TRUE(SameText(stored.get(), OLESTR("path")));
   EXPECT_NE(text.get(), stored.get());
 
-  ScopedBstr other;
+  Bstr other;
   LONG empty_cell[2] = {0, 1};
   ASSERT_HR(S_OK, ::SafeArrayGetElement(array_.Get(), empty_cell, other.out()));
   EXPECT_EQ(nullptr, other.get());
@@ -393,7 +379,7 @@ TEST_P(KexSafeArrayPutFeatures, OnlyVariantBstrAndInterfaceArraysAreWritten) {
   EXPECT_HR(c.expected, hr);
   EXPECT_EQ(VT_I4, value.vt);
   EXPECT_EQ(77, value.lVal);
-  ScopedVariant cell;
+  Variant cell;
   ASSERT_HR(S_OK, array_.GetElement(cell.get(), 1, 0));
   if (c.expected == S_OK) {
     EXPECT_EQ(VT_I4, cell->vt);
@@ -438,7 +424,7 @@ class KexSafeArrayAccessLock : public testing::Test {
   void Access(ULONG* locks_in_get, ULONG* locks_in_put) {
     ASSERT_HR(S_OK, array_.PutElement(&value_, 0, 0));
     *locks_in_put = object_.locks_at_last_addref();
-    ScopedVariant out;
+    Variant out;
     ASSERT_HR(S_OK, array_.GetElement(out.get(), 0, 0));
     *locks_in_get = object_.locks_at_last_addref();
   }

@@ -6,17 +6,17 @@
 
 #include "tests/support/counting_object.h"
 #include "tests/settings/host_list.h"
-#include "tests/support/under_wine.h"
+#include "tests/support/known_deviation.h"
 #include "settings/kex_safe_array.h"
 #include "tests/support/hresult.h"
 
 namespace {
 
-using velmora_test::ArrayPtr;
 using velmora_test::CellValue;
 using velmora_test::CountingObject;
 using velmora_test::MakeList;
-using velmora_test::ScopedVariant;
+using velmora_test::SafeArray;
+using velmora_test::Variant;
 
 // Puts a reference to object into cell (row, column) of a VARIANT list, so
 // that the object's count shows whether the list is still alive.
@@ -30,7 +30,7 @@ void PutObject(SAFEARRAY* psa, LONG row, LONG column, CountingObject& object) {
 
 // Cell (row, column) read through the wrapper, as VT_I4; -1 when it is not.
 LONG ReadI4(CKexSafeArray& array, LONG row, LONG column) {
-  ScopedVariant v;
+  Variant v;
   if (FAILED(array.GetElement(v.get(), row, column)) || v->vt != VT_I4) return -1;
   return v->lVal;
 }
@@ -63,7 +63,7 @@ TEST(KexSafeArrayEmpty, HasNoRowsOneColumnAndRefusesAccess) {
 }
 
 TEST(KexSafeArrayView, RowsAreTheRightmostDimensionAndCellsAreColumnFirst) {
-  ArrayPtr list = MakeList(3, 2);
+  SafeArray list = MakeList(3, 2);
   ASSERT_TRUE(list);
   CKexSafeArray array;
   array.Attach(list.get(), false);
@@ -78,7 +78,7 @@ TEST(KexSafeArrayView, RowsAreTheRightmostDimensionAndCellsAreColumnFirst) {
 }
 
 TEST(KexSafeArrayView, OneDimensionalArrayHasOneColumnWhoseRowsAllReadElementZero) {
-  ArrayPtr vector = velmora_test::MakeVector(3);
+  SafeArray vector = velmora_test::MakeVector(3);
   ASSERT_TRUE(vector);
   CKexSafeArray array;
   array.Attach(vector.get(), false);
@@ -93,8 +93,8 @@ TEST(KexSafeArrayView, OneDimensionalArrayHasOneColumnWhoseRowsAllReadElementZer
 class KexSafeArrayOwnership : public testing::Test {
  protected:
   // A list whose cell (0, 0) holds a reference to `object`.
-  ArrayPtr MakeWatchedList(CountingObject& object) {
-    ArrayPtr list = MakeList(2, 2);
+  SafeArray MakeWatchedList(CountingObject& object) {
+    SafeArray list = MakeList(2, 2);
     if (list) PutObject(list.get(), 0, 0, object);
     return list;
   }
@@ -104,7 +104,7 @@ class KexSafeArrayOwnership : public testing::Test {
 };
 
 TEST_F(KexSafeArrayOwnership, ViewerLeavesTheArrayAliveOwnerDestroysIt) {
-  ArrayPtr viewed = MakeWatchedList(first_);
+  SafeArray viewed = MakeWatchedList(first_);
   ASSERT_TRUE(viewed);
   {
     CKexSafeArray array;
@@ -112,14 +112,14 @@ TEST_F(KexSafeArrayOwnership, ViewerLeavesTheArrayAliveOwnerDestroysIt) {
     EXPECT_FALSE(array.IsOwner());
   }
   EXPECT_EQ(1u, first_.refs());
-  ScopedVariant cell;
+  Variant cell;
   LONG indices[2] = {1, 1};
   EXPECT_HR(S_OK, ::SafeArrayGetElement(viewed.get(), indices, cell.get()));
   EXPECT_EQ(CellValue(1, 1), cell->lVal);
   viewed.reset();
   EXPECT_EQ(0u, first_.refs());
 
-  ArrayPtr owned = MakeWatchedList(second_);
+  SafeArray owned = MakeWatchedList(second_);
   ASSERT_TRUE(owned);
   {
     CKexSafeArray array;
@@ -129,8 +129,8 @@ TEST_F(KexSafeArrayOwnership, ViewerLeavesTheArrayAliveOwnerDestroysIt) {
 }
 
 TEST_F(KexSafeArrayOwnership, AttachDoesNotReleaseTheArrayHeldBefore) {
-  ArrayPtr a = MakeWatchedList(first_);
-  ArrayPtr b = MakeWatchedList(second_);
+  SafeArray a = MakeWatchedList(first_);
+  SafeArray b = MakeWatchedList(second_);
   ASSERT_TRUE(a && b);
   {
     CKexSafeArray array;
@@ -143,10 +143,10 @@ TEST_F(KexSafeArrayOwnership, AttachDoesNotReleaseTheArrayHeldBefore) {
 }
 
 TEST_F(KexSafeArrayOwnership, DetachHandsTheArrayOutAlive) {
-  ArrayPtr list = MakeWatchedList(first_);
+  SafeArray list = MakeWatchedList(first_);
   ASSERT_TRUE(list);
   SAFEARRAY* const psa = list.release();
-  ArrayPtr detached;
+  SafeArray detached;
   {
     CKexSafeArray array;
     array.Attach(psa, true);
@@ -159,7 +159,7 @@ TEST_F(KexSafeArrayOwnership, DetachHandsTheArrayOutAlive) {
 }
 
 TEST_F(KexSafeArrayOwnership, DestroyUnlocksALockedArrayAndIgnoresOwnership) {
-  ArrayPtr list = MakeWatchedList(first_);
+  SafeArray list = MakeWatchedList(first_);
   ASSERT_TRUE(list);
   ASSERT_HR(S_OK, ::SafeArrayLock(list.get()));
   ASSERT_HR(S_OK, ::SafeArrayLock(list.get()));
@@ -175,7 +175,7 @@ TEST_F(KexSafeArrayOwnership, DestroyUnlocksALockedArrayAndIgnoresOwnership) {
 }
 
 TEST_F(KexSafeArrayOwnership, Create2DDestroysAnOwnedArrayAndLetsAViewedOneGo) {
-  ArrayPtr viewed = MakeWatchedList(first_);
+  SafeArray viewed = MakeWatchedList(first_);
   ASSERT_TRUE(viewed);
   CKexSafeArray array;
   array.Attach(viewed.get(), false);
@@ -184,7 +184,7 @@ TEST_F(KexSafeArrayOwnership, Create2DDestroysAnOwnedArrayAndLetsAViewedOneGo) {
   EXPECT_NE(viewed.get(), array.Get());
   EXPECT_EQ(1u, first_.refs());
 
-  ArrayPtr owned = MakeWatchedList(second_);
+  SafeArray owned = MakeWatchedList(second_);
   ASSERT_TRUE(owned);
   array.Destroy();
   array.Attach(owned.release(), true);
@@ -194,8 +194,8 @@ TEST_F(KexSafeArrayOwnership, Create2DDestroysAnOwnedArrayAndLetsAViewedOneGo) {
 }
 
 TEST_F(KexSafeArrayOwnership, AssignDestroysAnOwnedArrayAndLetsAViewedOneGo) {
-  ArrayPtr source = MakeList(2, 2);
-  ArrayPtr viewed = MakeWatchedList(first_);
+  SafeArray source = MakeList(2, 2);
+  SafeArray viewed = MakeWatchedList(first_);
   ASSERT_TRUE(source && viewed);
 
   CKexSafeArray array;
@@ -225,7 +225,7 @@ TEST_F(KexSafeArrayOwnership, AssignFromTheHeldArrayKeepsItsContent) {
 
 // Copies must not share data with their source.
 TEST_F(KexSafeArrayOwnership, CopyAndAssignAreIndependentDeepCopies) {
-  ArrayPtr source = MakeWatchedList(first_);
+  SafeArray source = MakeWatchedList(first_);
   ASSERT_TRUE(source);
   CKexSafeArray original;
   original.Attach(source.get(), false);
@@ -256,7 +256,7 @@ TEST_F(KexSafeArrayOwnership, CopyAndAssignAreIndependentDeepCopies) {
 // elements whatever the element type.
 TEST(KexSafeArrayCreate2D, VariantListMatchesSafeArrayCreate) {
   SAFEARRAYBOUND bounds[2] = {{2, 0}, {5, 0}};  // columns, rows
-  ArrayPtr expected(::SafeArrayCreate(VT_VARIANT, 2, bounds));
+  SafeArray expected(::SafeArrayCreate(VT_VARIANT, 2, bounds));
   ASSERT_TRUE(expected);
   CKexSafeArray array;
   array.Create2D(5, 2, VT_VARIANT);
@@ -286,7 +286,7 @@ TEST(KexSafeArrayCreate2D, VariantListMatchesSafeArrayCreate) {
 
   EXPECT_EQ(5u, array.GetRowCount());
   EXPECT_EQ(2u, array.GetColumnCount());
-  ScopedVariant cell;
+  Variant cell;
   EXPECT_HR(S_OK, array.GetElement(cell.get(), 4, 1));
   EXPECT_EQ(VT_EMPTY, cell->vt);
 }
@@ -336,14 +336,19 @@ TEST(KexSafeArrayCreate2D, NegativeCountsThrowAndLeaveItEmpty) {
 }
 
 TEST(KexSafeArrayCreate2D, ThrowsAndStaysEmptyWhenTheDataCannotBeAllocated) {
-  if (velmora_test::RunningUnderWine()) {
-    GTEST_SKIP() << "Wine's SafeArrayAllocData does not see the byte count overflow: it allocates the "
-                    "wrapped count and succeeds";
-  }
   CKexSafeArray array;
   array.Create2D(1, 1, VT_VARIANT);
   // More bytes than any address space holds.
-  EXPECT_THROW(array.Create2D(0x7FFFFFFF, 0x7FFFFFFF, VT_VARIANT), std::runtime_error);
+  bool threw = false;
+  try {
+    array.Create2D(0x7FFFFFFF, 0x7FFFFFFF, VT_VARIANT);
+  } catch (const std::runtime_error&) {
+    threw = true;
+  }
+  ASSERT_TRUE(velmora_test::AsDocumented(threw, true, false,
+                                         "Wine's SafeArrayAllocData does not see the byte count overflow: it "
+                                         "allocates the wrapped count and succeeds"));
+  if (velmora_test::RunningUnderWine()) return;
   EXPECT_FALSE(array.IsValid());
 }
 
@@ -393,7 +398,7 @@ TEST_F(KexSafeArrayResize, GrowingAddsEmptyRowsAndKeepsCells) {
   }
   for (LONG row = 3; row < 5; ++row) {
     for (LONG column = 0; column < 2; ++column) {
-      ScopedVariant cell;
+      Variant cell;
       EXPECT_HR(S_OK, array_.GetElement(cell.get(), row, column));
       EXPECT_EQ(VT_EMPTY, cell->vt) << "row " << row << ", column " << column;
     }
@@ -411,7 +416,7 @@ TEST_F(KexSafeArrayResize, ShrinkingDropsTheLastRowsAndReleasesTheirCells) {
   EXPECT_EQ(CellValue(0, 0), ReadI4(array_, 0, 0));
   EXPECT_EQ(CellValue(0, 1), ReadI4(array_, 0, 1));
   EXPECT_EQ(0u, object.refs());
-  ScopedVariant cell;
+  Variant cell;
   EXPECT_HR(E_INVALIDARG, array_.GetElement(cell.get(), 1, 0));
 }
 

@@ -10,6 +10,9 @@
 #include "tests/host/live_objects.h"
 #include "tests/support/hresult.h"
 
+using ATL::CComPtr;
+using ATL::CComVariant;
+
 namespace {
 
 struct OptionCase {
@@ -32,14 +35,19 @@ class OptionReadTest : public HostObjectsTest {};
 
 TEST_F(OptionReadTest, OnlyAVtI4Counts) {
   const OptionCase cases[] = {
-      {"absent, VARIANT left alone: the default stands", CComVariant(), S_OK, S_OK, true, 2},
-      {"absent, the read fails: the default still stands", CComVariant(), E_INVALIDARG, E_INVALIDARG, true, 2},
-      {"stored 1", HostI4(1), S_OK, S_OK, true, 1},
-      {"stored 0", HostI4(0), S_OK, S_OK, true, 0},
-      {"stored -7", HostI4(-7), S_OK, S_OK, true, -7},
-      {"the digit 2 as a string is not converted", HostBstr(OLESTR("2")), S_OK, S_OK, false, 0},
-      {"a VT_I2 is not converted", I2(2), S_OK, S_OK, false, 0},
-      {"a boolean is not converted", HostBool(true), S_OK, S_OK, false, 0},
+      {.name = "absent, VARIANT left alone: the default stands",
+       .stored = CComVariant(), .absentResult = S_OK, .hr = S_OK, .isSet = true, .value = 2},
+      {.name = "absent, the read fails: the default still stands",
+       .stored = CComVariant(), .absentResult = E_INVALIDARG, .hr = E_INVALIDARG, .isSet = true, .value = 2},
+      {.name = "stored 1", .stored = HostI4(1), .absentResult = S_OK, .hr = S_OK, .isSet = true, .value = 1},
+      {.name = "stored 0", .stored = HostI4(0), .absentResult = S_OK, .hr = S_OK, .isSet = true, .value = 0},
+      {.name = "stored -7", .stored = HostI4(-7), .absentResult = S_OK, .hr = S_OK, .isSet = true, .value = -7},
+      {.name = "the digit 2 as a string is not converted",
+       .stored = HostBstr(OLESTR("2")), .absentResult = S_OK, .hr = S_OK, .isSet = false, .value = 0},
+      {.name = "a VT_I2 is not converted",
+       .stored = I2(2), .absentResult = S_OK, .hr = S_OK, .isSet = false, .value = 0},
+      {.name = "a boolean is not converted",
+       .stored = HostBool(true), .absentResult = S_OK, .hr = S_OK, .isSet = false, .value = 0},
   };
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(c.name);

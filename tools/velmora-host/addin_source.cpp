@@ -11,6 +11,8 @@
 
 #include "addin/velmora_obj.h"
 #include "settings/shared_constants.h"
+
+using ATL::CComObject;
 #endif
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "tests/platform/support/known_deviation.h"
+#include "tests/support/known_deviation.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora_test {

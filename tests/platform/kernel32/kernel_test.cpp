@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/platform/support/known_deviation.h"
+#include "tests/support/known_deviation.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora_test {

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "tests/platform/support/known_deviation.h"
+#include "tests/support/known_deviation.h"
 #include "tests/platform/support/target_session.h"
 #include "tests/platform/support/text_files.h"
 #include "tests/support/handle_count.h"

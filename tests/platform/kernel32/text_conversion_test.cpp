@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/support/known_deviation.h"
+#include "tests/support/known_deviation.h"
 
 namespace velmora_test {
 namespace {

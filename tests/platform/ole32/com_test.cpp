@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "tests/platform/support/owners.h"
+#include "tests/platform/support/platform_test.h"
 #include "tests/support/hresult.h"
 
 namespace platform_test {

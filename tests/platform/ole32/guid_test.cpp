@@ -1,7 +1,7 @@
 // The standard IIDs and the registry form of GUIDs.
 #include <gtest/gtest.h>
 
-#include "tests/platform/support/owners.h"
+#include "tests/platform/support/platform_test.h"
 
 namespace platform_test {
 namespace {

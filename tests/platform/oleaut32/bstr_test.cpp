@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#include "tests/platform/support/owners.h"
+#include "tests/platform/support/platform_test.h"
 
 namespace platform_test {
 namespace {

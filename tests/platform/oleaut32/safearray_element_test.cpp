@@ -9,7 +9,7 @@
 // tests hold the layer to what the platform does.
 #include <gtest/gtest.h>
 
-#include "tests/platform/support/owners.h"
+#include "tests/platform/support/platform_test.h"
 #include "tests/support/counting_object.h"
 #include "tests/support/hresult.h"
 

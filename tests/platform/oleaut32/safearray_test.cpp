@@ -2,7 +2,7 @@
 // slot, feature flags, locking, destruction, copy and Redim.
 #include <gtest/gtest.h>
 
-#include "tests/platform/support/owners.h"
+#include "tests/platform/support/platform_test.h"
 #include "tests/support/counting_object.h"
 #include "tests/support/hresult.h"
 

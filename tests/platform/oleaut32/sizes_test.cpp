@@ -4,7 +4,7 @@
 
 #include <stddef.h>
 
-#include "tests/platform/support/owners.h"
+#include "tests/platform/support/platform_test.h"
 
 namespace platform_test {
 namespace {

@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-#include "tests/platform/support/owners.h"
+#include "tests/platform/support/platform_test.h"
 #include "tests/support/hresult.h"
 
 namespace platform_test {

@@ -3,7 +3,7 @@
 // conversion leaves in the destination.
 #include <gtest/gtest.h>
 
-#include "tests/platform/support/owners.h"
+#include "tests/platform/support/platform_test.h"
 #include "tests/support/counting_object.h"
 #include "tests/support/hresult.h"
 

@@ -17,8 +17,8 @@
 #include <ostream>
 #include <string>
 
-#include "tests/platform/support/owners.h"
-#include "tests/platform/support/known_deviation.h"
+#include "tests/platform/support/platform_test.h"
+#include "tests/support/known_deviation.h"
 #include "tests/support/hresult.h"
 
 namespace platform_test {

@@ -1,7 +1,7 @@
 // VARIANT ownership: what VariantClear releases and what VariantCopy duplicates.
 #include <gtest/gtest.h>
 
-#include "tests/platform/support/owners.h"
+#include "tests/platform/support/platform_test.h"
 #include "tests/support/counting_object.h"
 #include "tests/support/hresult.h"
 

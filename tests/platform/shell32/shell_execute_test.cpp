@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "tests/platform/support/known_deviation.h"
+#include "tests/support/known_deviation.h"
 #include "tests/platform/support/target_session.h"
 #include "tests/platform/support/test_registrations.h"
 #include "tests/platform/support/text_files.h"

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "tests/platform/support/test_registrations.h"
-#include "tests/platform/support/known_deviation.h"
+#include "tests/support/known_deviation.h"
 #include "tests/support/hresult.h"
 #include "tests/support/temp_dir.h"
 

@@ -10,8 +10,8 @@
 //
 //   EXPECT_TRUE(HrAsDocumented(hr, E_POINTER, HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER),
 //                              "Wine 8 reports a short buffer as ERROR_INSUFFICIENT_BUFFER"));
-#ifndef VELMORA_TESTS_PLATFORM_SUPPORT_KNOWN_DEVIATION_H
-#define VELMORA_TESTS_PLATFORM_SUPPORT_KNOWN_DEVIATION_H
+#ifndef VELMORA_TESTS_SUPPORT_KNOWN_DEVIATION_H
+#define VELMORA_TESTS_SUPPORT_KNOWN_DEVIATION_H
 
 #include <gtest/gtest.h>
 
@@ -68,4 +68,4 @@ inline testing::AssertionResult HrAsDocumented(HRESULT actual, HRESULT documente
 
 }  // namespace velmora_test
 
-#endif  // VELMORA_TESTS_PLATFORM_SUPPORT_KNOWN_DEVIATION_H
+#endif  // VELMORA_TESTS_SUPPORT_KNOWN_DEVIATION_H
