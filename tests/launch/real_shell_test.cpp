@@ -193,6 +193,14 @@ class DialogWatch {
   std::set<HWND> m_dismissed;
 };
 
+// Under Wine a window may be missing for want of a display where the Wine
+// server's session started: its desktop takes the display it found then.
+std::string DisplayHint() {
+  if (!RunningUnderWine()) return std::string();
+  return " (under Wine: was DISPLAY set when the Wine server and its desktop started? A session started "
+         "without one shows nothing, whatever DISPLAY says later)";
+}
+
 class RealShellTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -395,7 +403,7 @@ TEST_P(ShellPlaceTest, OpensItsPlaceOnce) {
                                           "a window titled " + Narrow(title), "an explorer.exe started",
                                           place.wineDeviation));
   } else {
-    EXPECT_TRUE(windowShown) << "no window titled " << Narrow(title) << " appeared";
+    EXPECT_TRUE(windowShown) << "no window titled " << Narrow(title) << " appeared" << DisplayHint();
   }
   if (process) ExpectNotOpenedTwice(m_started.front(), !place.wineDeviation);
 }
@@ -424,7 +432,7 @@ TEST_F(RealShellTest, NetworkConnectionsOpenWhereTheShellHasThem) {
                              "Wine 8 has no location for the network connections folder: its shell shows "
                              "\"Invalid parameter.\" and fails"));
   if (RunningUnderWine()) {
-    ASSERT_EQ(1u, dialogs.size());
+    ASSERT_EQ(1u, dialogs.size()) << "the shell's message box" << DisplayHint();
     EXPECT_NE(nullptr, wcsstr(dialogs[0].c_str(), OLESTR("Invalid parameter"))) << Narrow(dialogs[0]);
     EXPECT_EQ(0u, m_table->Size());
   } else {
@@ -448,7 +456,8 @@ TEST_F(RealShellTest, DocumentOpensThroughItsAssociationOnce) {
   ASSERT_NE(nullptr, process) << "the shell handed back no process";
   EXPECT_EQ(0u, m_before.count(GetProcessId(process)));
   EXPECT_TRUE(SameText(ImageName(process), OLESTR("notepad.exe"))) << Narrow(ImageName(process));
-  EXPECT_NE(nullptr, AwaitOpened(process, OLESTR("velmora-shell-note"))) << "no window shows the document";
+  EXPECT_NE(nullptr, AwaitOpened(process, OLESTR("velmora-shell-note")))
+      << "no window shows the document" << DisplayHint();
   RecordProperty("opened", Describe(process));
   ExpectNotOpenedTwice(m_started.front(), true);
 }
