@@ -97,6 +97,9 @@ else
   echo "!! no virtual display: Xvfb did not start (build/xvfb.log); the real-shell tests fail without one"
   status=1
 fi
+# A server session's desktop keeps the display it found at its start: a
+# server left running in this prefix (by hand, without a display) goes first.
+"$wineserver" -k >/dev/null 2>&1 || true
 # A persistent server keeps each Wine process start short. It must not hold
 # our output open, or whatever waits for the end of that output would hang.
 "$wineserver" -p </dev/null >/dev/null 2>&1
