@@ -21,6 +21,8 @@ windows=(
   libwine-dev       # the standard .idl files widl imports
   wine64            # runs the win64 test programs; also ships stdole2.tlb
   wine32:i386       # runs the win32 (deliverable) test programs
+  xvfb              # a virtual display: Wine's shell opens folders and documents only on one
+  x11-apps imagemagick  # xwd and convert: the screenshot of that display
 )
 
 sudo=""

@@ -78,10 +78,32 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine" wineboot -i >/dev/null 2>&1
   "$wineserver" -w
 fi
+# A virtual display for the Wine suites: Wine's shell opens folders and
+# documents only on a display (tests/launch/real_shell_test.cpp). Xvfb picks
+# a free display number and writes it once it takes connections; the Wine
+# server's session (the desktop it starts) and the suites see it. The trap
+# stops it after the server, also when the run fails.
+xvfb_pid=""
+rm -f build/xvfb.display
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>build/xvfb.display </dev/null >build/xvfb.log 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s build/xvfb.display ] && break
+  sleep 0.1
+done
+if [ -s build/xvfb.display ]; then
+  export DISPLAY=":$(head -n 1 build/xvfb.display)"
+else
+  echo "!! no virtual display: Xvfb did not start (build/xvfb.log); the real-shell tests fail without one"
+  status=1
+fi
+# A server session's desktop keeps the display it found at its start: a
+# server left running in this prefix (by hand, without a display) goes first.
+"$wineserver" -k >/dev/null 2>&1 || true
 # A persistent server keeps each Wine process start short. It must not hold
 # our output open, or whatever waits for the end of that output would hang.
 "$wineserver" -p </dev/null >/dev/null 2>&1
-trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
+trap '"$wineserver" -k >/dev/null 2>&1 || true; [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true' EXIT
 # The first Wine process of a server session starts the prefix's services
 # (services.exe, winedevice.exe ...), which inherit its output and live as
 # long as the server. Start them here, away from ctest's pipes, or ctest
@@ -113,6 +135,32 @@ else
   summaries+=("wine32: not run (this machine runs no 32-bit code)")
 fi
 echo "wine32 suite: $(elapsed "$t")"
+
+# What the add-in opens through Wine's shell, for a person to see. The suites
+# close what their tests open, so the picture comes from a step of its own:
+# the host program plays scripts/shell-display.json (the shell's places and a
+# text file marked for launching) with the deliverable on the virtual display,
+# and the screen is saved while all that is open. What it opened lives until
+# the server is ended after the differential mode.
+t=$(date +%s)
+stage "display"
+if [ -n "${DISPLAY:-}" ]; then
+  preset=win32
+  /usr/lib/wine/wine --version </dev/null >/dev/null 2>&1 || preset=win64
+  host_dir=build/$preset/tools/velmora-host
+  printf 'Opened by the add-in through the shell.\r\n' >"$host_dir/velmora-display.txt"
+  (cd "$host_dir" && timeout 120 "$wine" velmora-host.exe --dll velmora.dll "Z:$root/scripts/shell-display.json") \
+    </dev/null >build/wine-display.log 2>&1 || { echo "the host program failed (build/wine-display.log)"; status=1; }
+  sleep 2  # the windows' first painting
+  if xwd -root -silent -display "$DISPLAY" | convert xwd:- build/wine-display.png; then
+    echo "display: build/wine-display.png, what opened it in build/wine-display.log"
+  else
+    echo "display: no screenshot"
+    status=1
+  fi
+fi
+unset DISPLAY
+echo "display: $(elapsed "$t")"
 
 # The platform layer against Wine on generated inputs: any difference not
 # listed as a known deviation fails.
