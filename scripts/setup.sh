@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the three builds need, once. Safe to run again:
 # it installs only what is missing. Needs root, or sudo.
-#   setup.sh           what the builds and the test suites need
+#   setup.sh           what the builds, the test suites and the release
+#                      package need
 #   setup.sh --bench   that, and what only the benchmarks and their report
 #                      need (scripts/bench.sh); the Linux build itself needs
 #                      widl, Wine's .idl files and its stdole2.tlb too
@@ -22,11 +23,17 @@ windows=(
   wine64            # runs the win64 test programs; also ships stdole2.tlb
   wine32:i386       # runs the win32 (deliverable) test programs
 )
+# The release (scripts/package.sh) and its test (scripts/release-test.sh).
+release=(
+  faketime          # widl writes the time it runs into the type library
+  zip unzip         # the package, and the check of its sums
+  wixl msitools     # the installer: wixl writes it, msibuild adds the registration
+)
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
-packages=("${common[@]}" "${windows[@]}")
+packages=("${common[@]}" "${windows[@]}" "${release[@]}")
 [ "${1:-}" = "--bench" ] && packages+=("${bench[@]}")
 
 # wine32 is an i386 package: the architecture must be known to dpkg before
