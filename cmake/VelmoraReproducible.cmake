@@ -33,11 +33,21 @@ if(WIN32)
 endif()
 
 # widl writes the time it ran into a type library and takes no time from
-# the environment: it runs under faketime, stopped at the commit's time,
-# in UTC (the date is written as local time).
+# the environment: it runs under faketime with the clock stopped at the
+# commit's time (an absolute date; "@" would let it run on, and a slow widl
+# would write a later second), in UTC (the date is written as local time).
 find_program(VELMORA_FAKETIME faketime)
 if(VELMORA_FAKETIME)
-  set(VELMORA_WIDL_TIME ${CMAKE_COMMAND} -E env TZ=UTC ${VELMORA_FAKETIME} @${VELMORA_SOURCE_DATE_EPOCH})
+  # string(TIMESTAMP) tells the time of SOURCE_DATE_EPOCH when that is set.
+  set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+  set(ENV{SOURCE_DATE_EPOCH} ${VELMORA_SOURCE_DATE_EPOCH})
+  string(TIMESTAMP VELMORA_SOURCE_DATE "%Y-%m-%d %H:%M:%S" UTC)
+  if(DEFINED saved_epoch AND NOT saved_epoch STREQUAL "")
+    set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
+  else()
+    unset(ENV{SOURCE_DATE_EPOCH})
+  endif()
+  set(VELMORA_WIDL_TIME ${CMAKE_COMMAND} -E env TZ=UTC ${VELMORA_FAKETIME} -f "${VELMORA_SOURCE_DATE}")
 else()
   set(VELMORA_WIDL_TIME "")
   if(WIN32)
