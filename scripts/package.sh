@@ -151,9 +151,16 @@ action() {
 step() {
   printf "INSERT INTO InstallExecuteSequence (Action, Condition, Sequence) VALUES ('%s', '%s', %d)" "$1" "$2" "$3"
 }
+# wixl also leaves the DLL unversioned (it keeps a hash of it instead):
+# the installer's rules for replacing a file then go by dates, not by the
+# version the DLL carries. The File row gets the DLL's version and language
+# (its version resource: the release's version, US English).
+#
 # Sequence numbers: RemoveFiles is 3500, InstallFiles 4000; a rollback
 # action stands just before the action it undoes.
 msibuild "$msi_file" \
+  -q "UPDATE File SET Version = '$version.0', Language = '1033' WHERE File = 'velmora.dll'" \
+  -q "DELETE FROM MsiFileHash WHERE File_ = 'velmora.dll'" \
   -q "$(action VelmoraUnregisterRollback 3426 "$register")" \
   -q "$(action VelmoraUnregister 3106 "$unregister")" \
   -q "$(action VelmoraRegisterRollback 3426 "$unregister")" \

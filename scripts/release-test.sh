@@ -14,8 +14,9 @@
 #      after msiexec /i the ProgIDs resolve to the class, InprocServer32 is
 #      the bare file name, the counts are 1, and velmora-host, run from the
 #      install folder, plays examples/mode-all.json against the installed
-#      DLL with its expectations met; after msiexec /x nothing of Velmora
-#      is left, no key and no file;
+#      DLL with its expectations met; a repair counts no second
+#      registration; after msiexec /x nothing of Velmora is left, no key
+#      and no file;
 #      with a second product that registered the same DLL from its own
 #      folder (count 2), msiexec /x leaves the class registered (count 1)
 #      and usable from that folder, and the product's own unregistration
@@ -234,6 +235,9 @@ check "velmora.dll is installed, the package's own" cmp -s "$dll" "$install_dir/
 check "ProgIDs resolve to the class; InprocServer32 and the library's path are the bare name; counts 1" \
   registered_once_more 1
 check "velmora-host in the install folder plays $example against the installed DLL" plays "$install_dir"
+"$wine" msiexec /i "$msi_windows" REINSTALL=ALL REINSTALLMODE=vomus /qn </dev/null >/dev/null 2>&1
+check "a repair (REINSTALL=ALL) succeeds" test $? -eq 0
+check "the repair counts no second registration: counts 1" registered_once_more 1
 "$wine" msiexec /x "$msi_windows" /qn </dev/null >/dev/null 2>&1
 check "msiexec /x succeeds" test $? -eq 0
 check "after msiexec /x nothing of Velmora is left, no key, no file" nothing_left
