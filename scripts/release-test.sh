@@ -41,7 +41,7 @@ check() {  # check DESCRIPTION COMMAND...: one check, counted
   fi
 }
 section_start=$(date +%s)
-section() {  # a heading, with the time the previous part took
+section() {  # a heading, with the seconds since the start
   local now
   now=$(date +%s)
   echo "$1 ($((now - section_start)) s so far)"
