@@ -79,6 +79,7 @@ flush() {
   "$wineserver" -k >/dev/null 2>&1 || true
   "$wineserver" -w >/dev/null 2>&1 || true
   "$wineserver" -p </dev/null >/dev/null 2>&1
+  "$wine" wineboot </dev/null >/dev/null 2>&1
 }
 
 # --- The package, twice -------------------------------------------------
@@ -153,6 +154,9 @@ section "the installer under Wine"
 wait "$prefix_maker"
 export WINEPREFIX=$msi_prefix
 "$wineserver" -p </dev/null >/dev/null 2>&1
+# The first process of a server session starts the prefix's services; let
+# that happen before anything is measured or installed.
+"$wine" wineboot </dev/null >/dev/null 2>&1
 reg32='C:\windows\syswow64\reg.exe'
 regsvr32='C:\windows\syswow64\regsvr32.exe'
 clsid='{76B0CBB2-5A0B-4842-8F0B-3A72233726FB}'
@@ -229,27 +233,38 @@ check "the fresh prefix holds nothing of Velmora" nothing_left
 prefix_files >"$files_before"
 
 msi_windows="Z:$root/$msi"
-"$wine" msiexec /i "$msi_windows" /qn </dev/null >/dev/null 2>&1
+msi_runs=0
+rm -f build/msiexec-*.log
+msiexec() {  # msiexec ARGS...: the package, quietly, with a verbose log kept; fails as msiexec does
+  local status
+  msi_runs=$((msi_runs + 1))
+  local log=build/msiexec-$msi_runs.log
+  "$wine" msiexec "$@" /qn /l*v "Z:$root/$log" </dev/null >/dev/null 2>&1
+  status=$?
+  [ "$status" -eq 0 ] || echo "          msiexec $1 ended with $status; its log: $log"
+  return "$status"
+}
+msiexec /i "$msi_windows"
 check "msiexec /i succeeds" test $? -eq 0
 check "velmora.dll is installed, the package's own" cmp -s "$dll" "$install_dir/velmora.dll"
 check "ProgIDs resolve to the class; InprocServer32 and the library's path are the bare name; counts 1" \
   registered_once_more 1
 check "velmora-host in the install folder plays $example against the installed DLL" plays "$install_dir"
-"$wine" msiexec /i "$msi_windows" REINSTALL=ALL REINSTALLMODE=vomus /qn </dev/null >/dev/null 2>&1
+msiexec /i "$msi_windows" REINSTALL=ALL REINSTALLMODE=vomus
 check "a repair (REINSTALL=ALL) succeeds" test $? -eq 0
 check "the repair counts no second registration: counts 1" registered_once_more 1
-"$wine" msiexec /x "$msi_windows" /qn </dev/null >/dev/null 2>&1
+msiexec /x "$msi_windows"
 check "msiexec /x succeeds" test $? -eq 0
 check "after msiexec /x nothing of Velmora is left, no key, no file" nothing_left
 
-"$wine" msiexec /i "$msi_windows" /qn </dev/null >/dev/null 2>&1
+msiexec /i "$msi_windows"
 check "msiexec /i again" test $? -eq 0
 mkdir -p "$other_dir"
 cp "$dll" "$other_dir/"
 (cd "$other_dir" && "$wine" "$regsvr32" /s velmora.dll </dev/null >/dev/null 2>&1)
 check "a second product registers the DLL from its own folder" test $? -eq 0
 check "both registrations counted: 2" registered_once_more 2
-"$wine" msiexec /x "$msi_windows" /qn </dev/null >/dev/null 2>&1
+msiexec /x "$msi_windows"
 check "msiexec /x with the second product still there" test $? -eq 0
 check "the install folder is gone" test ! -e "$install_dir"
 check "the class stays registered for the second product: count 1" registered_once_more 1
