@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the three builds need, once. Safe to run again:
 # it installs only what is missing. Needs root, or sudo.
-#   setup.sh           what the builds and the test suites need
+#   setup.sh           what the builds, the test suites and the release
+#                      package need
 #   setup.sh --bench   that, and what only the benchmarks and their report
 #                      need (scripts/bench.sh); the Linux build itself needs
 #                      widl, Wine's .idl files and its stdole2.tlb too
@@ -24,11 +25,17 @@ windows=(
   xvfb              # a virtual display: Wine's shell opens folders and documents only on one
   x11-apps imagemagick  # xwd and convert: the screenshot of that display
 )
+# The release (scripts/package.sh) and its test (scripts/release-test.sh).
+release=(
+  faketime          # widl writes the time it runs into the type library
+  zip unzip         # the package, and the check of its sums
+  wixl msitools     # the installer: wixl writes it, msibuild adds the registration
+)
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
-packages=("${common[@]}" "${windows[@]}")
+packages=("${common[@]}" "${windows[@]}" "${release[@]}")
 [ "${1:-}" = "--bench" ] && packages+=("${bench[@]}")
 
 # wine32 is an i386 package: the architecture must be known to dpkg before

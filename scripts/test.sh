@@ -3,7 +3,8 @@
 # (sanitizers on), wine64 (the win64 build under Wine) and wine32 (the win32
 # deliverable, as it ships, under Wine), and one summary line per suite; and
 # the memcheck pass (the Linux test programs without sanitizers under
-# Valgrind), the differential mode and the fuzzer, a line each.
+# Valgrind), the differential mode, the release package and its installer,
+# and the fuzzer, a line each.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -170,6 +171,16 @@ differential=$(bash scripts/differential.sh) || status=1
 echo "differential: $(elapsed "$t")"
 "$wineserver" -k >/dev/null 2>&1 || true
 
+# The release: the package made again from a copy of the tree in another
+# folder must be the same bytes, and the installer must round trip under
+# Wine's msiexec in a prefix of its own (scripts/release-test.sh).
+t=$(date +%s)
+stage "release"
+bash scripts/release-test.sh 2>&1 | tee build/release-test.log
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+release=$(tail -n 1 build/release-test.log)
+echo "release: $(elapsed "$t")"
+
 # The fuzzer: every saved input replayed, then a bounded run from them. It
 # needs clang; where clang cannot be installed it says so and is skipped.
 t=$(date +%s)
@@ -192,6 +203,7 @@ echo "fuzz: $(elapsed "$t")"
 stage "summary ($(elapsed "$t0") in all)"
 # The suites' lines come last, one a suite.
 printf '%s\n' "$differential"
+printf '%s\n' "$release"
 printf '%s\n' "${fuzz[@]}"
 printf '%s\n' "${summaries[@]}"
 printf '%s\n' "$memcheck"

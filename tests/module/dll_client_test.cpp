@@ -197,7 +197,10 @@ TEST(DllImage, ExportsExactlyTheFourEntryPointsUndecorated) {
   EXPECT_EQ(expected, ExportNames(dll.Module()));
 }
 
-TEST(DllImage, CarriesItsVersion) {
+// The release's version (the build's), in every place the resource gives
+// it: the numbers of the file and of the product (the fourth part 0), and
+// the texts.
+TEST(DllImage, CarriesTheReleaseVersion) {
   const WideString path = DllPath();
   DWORD ignored = 0;
   const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
@@ -207,11 +210,26 @@ TEST(DllImage, CarriesItsVersion) {
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueW(data.data(), OLESTR("\\"), reinterpret_cast<void**>(&fixed), &length));
-  EXPECT_EQ(0x00010000u, fixed->dwFileVersionMS);
-  WCHAR* name = nullptr;
-  ASSERT_TRUE(VerQueryValueW(data.data(), OLESTR("\\StringFileInfo\\040904B0\\OriginalFilename"),
-                             reinterpret_cast<void**>(&name), &length));
-  EXPECT_EQ(0, lstrcmpW(OLESTR("velmora.dll"), name));
+  const DWORD high = MAKELONG(VELMORA_VERSION_MINOR, VELMORA_VERSION_MAJOR);
+  const DWORD low = MAKELONG(0, VELMORA_VERSION_PATCH);
+  EXPECT_EQ(high, fixed->dwFileVersionMS);
+  EXPECT_EQ(low, fixed->dwFileVersionLS);
+  EXPECT_EQ(high, fixed->dwProductVersionMS);
+  EXPECT_EQ(low, fixed->dwProductVersionLS);
+  struct Text {
+    const WCHAR* name;
+    std::string expected;
+  };
+  const Text texts[] = {
+      {OLESTR("\\StringFileInfo\\040904B0\\OriginalFilename"), "velmora.dll"},
+      {OLESTR("\\StringFileInfo\\040904B0\\FileVersion"), VELMORA_VERSION_TEXT},
+      {OLESTR("\\StringFileInfo\\040904B0\\ProductVersion"), VELMORA_VERSION_TEXT},
+  };
+  for (const Text& text : texts) {
+    WCHAR* value = nullptr;
+    ASSERT_TRUE(VerQueryValueW(data.data(), text.name, reinterpret_cast<void**>(&value), &length));
+    EXPECT_EQ(WideString(text.expected.begin(), text.expected.end()), WideString(value));
+  }
 }
 
 }  // namespace
