@@ -29,11 +29,14 @@
 #include "host/data_obj.h"
 #include "host/variants.h"
 #include "launch/launch_pass.h"
-#include "tests/platform/support/known_deviation.h"
+#include "tests/support/known_deviation.h"
 #include "tests/platform/support/text_files.h"
 #include "tests/support/hresult.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/under_wine.h"
+
+using ATL::CComPtr;
+using ATL::CHandle;
 
 namespace velmora_test {
 namespace {

@@ -9,10 +9,12 @@
 #include <atlbase.h>
 #include <scoped_library.h>
 
+#include "addin/run_event_table.h"
 #include "host/host_text.h"
 #include "tests/support/hresult.h"
 #include "tests/velmora-host/host_run.h"
 #include "velmora-host/program.h"
+#include "velmora-host/report.h"
 #include "velmora-host/scenario.h"
 #include "host/scenario_host.h"
 
@@ -24,16 +26,36 @@ using nlohmann::json;
 const char kIdleClsid[] = "{948CDB3A-BBF7-4F70-9243-84A01EB5A176}";
 const OLECHAR kIdleProgId[] = OLESTR("VelmoraTest.IdleAddin");
 
-// Every event the host has, in every way it carries them, and a list whose
-// update would write entries for the add-in.
-const char kEveryEvent[] = R"({
-  "settings": {"RUN_OPT": 2, "OV_DSC_OPT": 0, "applications": [{"application": "C:\\apps\\tool.exe", "launch": true}]},
-  "events": ["PostLoad", "StartRecord", "StopRecord", "StartReplay", "StopReplay", "StartIteration",
-             "StopIteration", "StartPartialReplay", "UpdateDataObject", "StartBPTRun",
-             {"event": "StartBCReplay", "components": [{"file": "a.exe"}]}, "StopBCReplay", "StartBCRecord",
-             "StopBCRecord", "EndBPTRun", "CloseTest"],
-  "expect": {"launched": [], "launchers": []}
-})";
+// Every event the host has, from the run-event table, in every way it
+// carries them (a component's replay with its own data object), and a list
+// whose update would write entries for the add-in.
+std::string EveryEvent() {
+  json scenario = json::parse(R"({
+    "settings": {"RUN_OPT": 2, "OV_DSC_OPT": 0, "applications": [{"application": "C:\\apps\\tool.exe", "launch": true}]},
+    "events": [],
+    "expect": {"launched": [], "launchers": []}
+  })");
+  size_t count = 0;
+  const RunEventRow* rows = RunEventRows(&count);
+  for (size_t r = 0; r < count; ++r) {
+    if (rows[r].work == RunEventWork::AccumulateBCApps) {
+      scenario["events"].push_back({{"event", rows[r].name}, {"components", {{{"file", "a.exe"}}}}});
+    } else {
+      scenario["events"].push_back(rows[r].name);
+    }
+  }
+  return scenario.dump();
+}
+
+// The report's events: SetRack, then every event once.
+constexpr size_t kEveryEventReported = kRunEventCount + 1;
+
+// The option tree as the host ships it, which these scenarios leave as is.
+json ShippedTree() {
+  const velmora_scenario::Scenario shipped;
+  CScenarioHost host(shipped);
+  return json::parse(TreeJson(host.Tree()).dump());
+}
 
 // The report shows every event S_OK with no change and no launch, and
 // the tree as the scenario built it.
@@ -44,16 +66,16 @@ void ExpectNothingDone(const json& report, size_t events) {
     EXPECT_EQ(json::array(), event["changes"]) << event.dump();
     EXPECT_EQ(json::array(), event["launched"]) << event.dump();
   }
-  EXPECT_EQ(json::parse(DefaultScenarioTree().dump()), json::parse(report["tree"].dump()));
+  EXPECT_EQ(ShippedTree(), json::parse(report["tree"].dump()));
   EXPECT_TRUE(report["expect"]["met"].get<bool>()) << report["expect"].dump(2);
 }
 
 TEST(IdleAddin, AnswersEveryEventFromItsDllAndDoesNothing) {
-  const ScenarioFile file(kEveryEvent);
+  const ScenarioFile file(EveryEvent());
   const HostRun run =
       RunHostAsGiven({"--json", "--dll", TestProgramFolder() + "\\idle_addin.dll", "--class", kIdleClsid, file.Path()});
   ASSERT_EQ(kExitPlayed, run.exitCode) << run.err;
-  ExpectNothingDone(json::parse(run.out), 17);
+  ExpectNothingDone(json::parse(run.out), kEveryEventReported);
 }
 
 TEST(IdleAddin, IsRegisteredAndCreatedByItsProgId) {
@@ -73,13 +95,13 @@ TEST(IdleAddin, IsRegisteredAndCreatedByItsProgId) {
   ASSERT_HR(S_OK, CLSIDFromString(Utf16(kIdleClsid).c_str(), &idle));
   EXPECT_TRUE(IsEqualGUID(idle, found));
 
-  const ScenarioFile file(kEveryEvent);
+  const ScenarioFile file(EveryEvent());
   const HostRun run = RunHostAsGiven({"--json", "--repeat", "2", "--class", "VelmoraTest.IdleAddin", file.Path()});
   EXPECT_HR(S_OK, unregisterServer());
   ASSERT_EQ(kExitPlayed, run.exitCode) << run.err;
   const json report = json::parse(run.out);
   EXPECT_EQ("VelmoraTest.IdleAddin (registered)", report["addin"]);
-  ExpectNothingDone(report, 1 + 2 * 16);
+  ExpectNothingDone(report, 1 + 2 * kRunEventCount);
   EXPECT_FALSE(SUCCEEDED(CLSIDFromProgID(kIdleProgId, &found))) << "the registration was left behind";
 }
 

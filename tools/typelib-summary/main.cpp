@@ -19,6 +19,9 @@
 
 #include <string>
 
+using ATL::CComBSTR;
+using ATL::CComPtr;
+
 namespace {
 
 std::string Utf8(const WCHAR* text, int length) {
