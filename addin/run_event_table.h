@@ -6,7 +6,8 @@
 // the tests read. Adding an event means the IDL, the object's method and a
 // row here.
 //
-// The order of RunEvent is fixed: saved fuzzer inputs name events by it.
+// The order of RunEvent is fixed: saved fuzzer inputs name events by it, so
+// a new event goes last.
 #ifndef VELMORA_ADDIN_RUN_EVENT_TABLE_H
 #define VELMORA_ADDIN_RUN_EVENT_TABLE_H
 
@@ -36,6 +37,8 @@ enum class RunEvent {
   StartBCReplay,
   StopBCReplay,
 };
+// Counts to the last event above.
+constexpr size_t kRunEventCount = static_cast<size_t>(RunEvent::StopBCReplay) + 1;
 
 // The interface a host asks for to deliver the event: an add-in that stops
 // at an earlier version of the startup interface still gets the events that
@@ -89,7 +92,6 @@ struct RunEventRow {
 
 // Every row, in RunEvent order.
 const RunEventRow* RunEventRows(size_t* count);
-constexpr size_t kRunEventCount = static_cast<size_t>(RunEvent::StopBCReplay) + 1;
 
 const RunEventRow& RowOf(RunEvent event);
 // "IStartupClient", ..., as the type library names the interface.

@@ -115,6 +115,9 @@ HRESULT AtlCreateObject(Wrapper** pp) {
     return S_OK;
   });
   if (FAILED(hr)) return hr;
+  // new throws rather than answering null; this says so to the optimiser,
+  // which otherwise warns of a write through a null object below.
+  if (!object) return E_OUTOFMEMORY;
   // FinalConstruct may take and drop references; keep the object alive.
   object->InternalAddRef();
   hr = GuardComCall([&] { return object->FinalConstruct(); });

@@ -64,7 +64,9 @@ TEST_P(LaunchPassOutOfMemoryTest, NoProcessIsLostAndNoneStartedTwice) {
       ASSERT_TRUE(session.IsValid());
       auto table = std::make_unique<LaunchedAppTable>();
       platform_testing::StartCountingCalls();
-      if (runningBefore) ASSERT_HR(S_OK, launch_pass::Run(data, nullptr, table));
+      if (runningBefore) {
+        ASSERT_HR(S_OK, launch_pass::Run(data, nullptr, table));
+      }
 
       platform_testing::StartCountingAllocations(n);
       try {
