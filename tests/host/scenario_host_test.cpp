@@ -49,8 +49,8 @@ TEST_F(ScenarioHostTest, TheRackAnswersEachNameAsTheScenarioSays) {
       Scenario scenario;
       scenario.rack[name] = static_cast<uint32_t>(row.answer);
       CScenarioHost host(scenario);
-      const IID* const iids[kRackNames] = {&IID_IOptionsNode, &IID_IAddInManager, &IID_ITestSettingsAuto,
-                                           &IID_IFileLocator};
+      const IID* const iids[kRackNames] = {&ATL::IidOf<IOptionsNode>(), &ATL::IidOf<IAddInManager>(),
+                                           &ATL::IidOf<ITestSettingsAuto>(), &ATL::IidOf<IFileLocator>()};
       const LPCOLESTR names[kRackNames] = {OLESTR("TestOptions"), OLESTR("AddIn Manager"),
                                            OLESTR("RackTestSettingsAutoObj"), OLESTR("RACK_FILE_LOCATOR")};
       ATL::CComBSTR bstr(names[name]);
@@ -127,6 +127,45 @@ TEST_F(ScenarioHostTest, AComponentsDataObjectHoldsItsOwnFilesAndTheHostDirIsExp
   EXPECT_FALSE(own.HasItem(OLESTR("RUN_OPT")));
   // The host's list is the listed row still.
   EXPECT_EQ("BSTR ''", ListCell(host.Data(), OLESTR("FILES_LIST"), 0));
+}
+
+// Between rounds of a repeated play the tree goes back to what the scenario
+// built, in the same node objects the add-in may still hold, and the data
+// object goes back to the scenario's items.
+TEST_F(ScenarioHostTest, ARoundResetPutsTheTreeAndTheItemsBack) {
+  Scenario scenario;
+  TreeOp added;
+  added.kind = static_cast<uint32_t>(TreeOpKind::AddChild);
+  added.node = OLESTR("Hooks");
+  added.name = OLESTR("kept.exe");
+  TreeOp value;
+  value.kind = static_cast<uint32_t>(TreeOpKind::PutValue);
+  value.node = OLESTR("Hooks/kept.exe");
+  value.name = OLESTR("bbHook");
+  value.value = I4Value(1);
+  scenario.tree = {added, value};
+  Item item;
+  item.name = OLESTR("RUN_OPT");
+  item.value = I4Value(2);
+  scenario.items = {item};
+  CScenarioHost host(scenario);
+  const ATL::CComPtr<CHostOptionsNode> all = host.Node(OLESTR("Hooks/all"));
+  ASSERT_TRUE(all);
+
+  // What a round leaves behind.
+  all->PutValue(OLESTR("bbHook"), HostI4(0));
+  host.Node(OLESTR("Hooks"))->AddChild(OLESTR("new.exe"))->PutValue(OLESTR("bbHook"), HostI4(1));
+  ASSERT_TRUE(host.Node(OLESTR("Hooks"))->RemoveChild(OLESTR("kept.exe")));
+  host.Data().SetItem(OLESTR("RUN_OPT"), HostI4(1));
+
+  ASSERT_HR(S_OK, host.ResetForRound(scenario));
+  EXPECT_EQ(all.p, host.Node(OLESTR("Hooks/all")).p) << "a node the add-in may hold was replaced";
+  EXPECT_EQ("I4 1", HostVariantText(all->PeekValue(OLESTR("bbHook"))));
+  EXPECT_FALSE(host.Node(OLESTR("Hooks/new.exe")));
+  ATL::CComPtr<CHostOptionsNode> kept = host.Node(OLESTR("Hooks/kept.exe"));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ("I4 1", HostVariantText(kept->PeekValue(OLESTR("bbHook"))));
+  EXPECT_EQ("I4 2", HostVariantText(host.Data().PeekItem(OLESTR("RUN_OPT"))));
 }
 
 }  // namespace
