@@ -157,8 +157,8 @@ HRESULT CHookConfigurator::AddProcess(const CAppDetails& app) {
     m_savedHooks.push_back(saved);
     if (FAILED(RewriteHookEntry(app, name))) m_savedHooks.pop_back();
   } else {
-    const bool recorded = RecordCreated(m_createdHooks, m_createdHooksIndex, name);
-    if (FAILED(CreateHookEntry(app, name)) && recorded) ForgetLastCreated(m_createdHooks, m_createdHooksIndex);
+    const bool recorded = m_createdHooks.Record(name);
+    if (FAILED(CreateHookEntry(app, name)) && recorded) m_createdHooks.ForgetLast();
   }
 
   exists = VARIANT_FALSE;
@@ -177,39 +177,10 @@ HRESULT CHookConfigurator::AddProcess(const CAppDetails& app) {
     if (!wroteAny) m_savedAlways.pop_front();
     return hr;
   }
-  const bool recorded = RecordCreated(m_createdAlways, m_createdAlwaysIndex, name);
+  const bool recorded = m_createdAlways.Record(name);
   hr = CreateInjectorEntry(app, name);
-  if (FAILED(hr) && recorded) ForgetLastCreated(m_createdAlways, m_createdAlwaysIndex);
+  if (FAILED(hr) && recorded) m_createdAlways.ForgetLast();
   return hr;
-}
-
-// Records a created entry's name once. The host may drop an entry the add-in
-// created (a user restoring the defaults, say), and the next update creates
-// it again: recorded a second time, the list would grow with every such
-// round for as long as the host runs, and every update would reset the same
-// entry once more per copy. The host matches entry names without regard to
-// case, so the record does too. Made before the entry is created (the one
-// step that may fail for lack of memory), so that an entry the add-in
-// writes is always one the next revert resets; true when this call added
-// the name, to be taken back if the creation does not happen.
-bool CHookConfigurator::RecordCreated(std::deque<CComBSTR>& names, CreatedIndex& index, const CComBSTR& name) {
-  if (index.count(name.m_str) != 0) return false;
-  names.push_back(name);
-  // The copy's own string is indexed; an index that cannot grow takes the
-  // copy back, so the two never disagree.
-  try {
-    index.insert(names.back().m_str);
-  } catch (...) {
-    names.pop_back();
-    throw;
-  }
-  return true;
-}
-
-// Takes back the record just made; frees, allocates nothing.
-void CHookConfigurator::ForgetLastCreated(std::deque<CComBSTR>& names, CreatedIndex& index) {
-  (void)index.erase(names.back().m_str);  // made with the record: one element
-  names.pop_back();
 }
 
 HRESULT CHookConfigurator::CreateHookEntry(const CAppDetails& app, BSTR name) {
@@ -288,14 +259,14 @@ HRESULT CHookConfigurator::RevertPrevious() {
   VARIANT* reset = In(k.varMinusOne);
   if (m_spHooksNode) {
     const std::array<HookValue, 6> values = HookValues();
-    for (const CComBSTR& name : m_createdHooks) {
+    for (const CComBSTR& name : m_createdHooks.Names()) {
       for (const HookValue& value : values) {
         (void)m_spHooksNode->SetNodeValue(name, value.name, reset, kEntryFlag, 0, 0, kSwitchLevel, 0);
       }
     }
   }
   if (m_spAlwaysNode) {
-    for (const CComBSTR& name : m_createdAlways) {
+    for (const CComBSTR& name : m_createdAlways.Names()) {
       (void)m_spAlwaysNode->SetNodeValue(name, k.bstrEnabled, reset, kEntryFlag, 0, 0, kSwitchLevel, 0);
       (void)m_spAlwaysNode->SetNodeValue(name, k.bstrUseDefault, In(k.varOne), kEntryFlag, 0, 0, kSwitchLevel, 0);
       (void)m_spAlwaysNode->SetNodeValue(name, k.bstrChildProcesses, reset, kEntryFlag, 0, 0, kSwitchLevel, 0);

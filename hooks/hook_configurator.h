@@ -14,11 +14,11 @@
 #include <atlbase.h>
 
 #include <deque>
-#include <set>
 
 #include <host.h>
 #include <velmora.h>
 
+#include "hooks/created_entry_names.h"
 #include "launch/app_details.h"
 
 class CHookConfigurator {
@@ -41,8 +41,8 @@ class CHookConfigurator {
   // For tests and diagnostics: what the configurator holds.
   bool HasHooksNode() const { return m_spHooksNode != nullptr; }
   bool HasAlwaysNode() const { return m_spAlwaysNode != nullptr; }
-  const std::deque<ATL::CComBSTR>& CreatedHooksEntries() const { return m_createdHooks; }
-  const std::deque<ATL::CComBSTR>& CreatedAlwaysEntries() const { return m_createdAlways; }
+  const std::deque<ATL::CComBSTR>& CreatedHooksEntries() const { return m_createdHooks.Names(); }
+  const std::deque<ATL::CComBSTR>& CreatedAlwaysEntries() const { return m_createdAlways.Names(); }
   const std::deque<CAppDetails>& SavedAlwaysEntries() const { return m_savedAlways; }
   const std::deque<CAppDetails>& SavedHooksEntries() const { return m_savedHooks; }
 
@@ -57,22 +57,13 @@ class CHookConfigurator {
   [[nodiscard]] HRESULT CreateInjectorEntry(const CAppDetails& app, BSTR name);
   [[nodiscard]] HRESULT RewriteInjectorEntry(const CAppDetails& app, BSTR name, bool* wroteAny = nullptr);
 
-  // The names of the entries created, in the order they were, and an index
-  // of the same names ordered without regard to case (as the host matches
-  // them), so that each new entry is looked up in log time: a list of
-  // thousands was otherwise compared name by name for every entry.
-  struct CaseBlindLess {
-    bool operator()(const OLECHAR* a, const OLECHAR* b) const { return _wcsicmp(a, b) < 0; }
-  };
-  using CreatedIndex = std::set<const OLECHAR*, CaseBlindLess>;
-  [[nodiscard]] static bool RecordCreated(std::deque<ATL::CComBSTR>& names, CreatedIndex& index, const ATL::CComBSTR& name);
-  static void ForgetLastCreated(std::deque<ATL::CComBSTR>& names, CreatedIndex& index);
-
-  std::deque<ATL::CComBSTR> m_createdHooks;
-  std::deque<ATL::CComBSTR> m_createdAlways;
-  // Point into the BSTRs above, which a deque never moves.
-  CreatedIndex m_createdHooksIndex;
-  CreatedIndex m_createdAlwaysIndex;
+  // Made before the entry is created (the one step that may fail for lack
+  // of memory), so that an entry the add-in writes is always one the next
+  // revert resets. The host may drop an entry the add-in created (a user
+  // restoring the defaults, say) and the next update creates it again:
+  // recorded once, it is reset once per update.
+  CCreatedEntryNames m_createdHooks;
+  CCreatedEntryNames m_createdAlways;
   std::deque<CAppDetails> m_savedAlways;
   std::deque<CAppDetails> m_savedHooks;
   ATL::CComPtr<IOptionsNode> m_spAlwaysNode;
