@@ -1,20 +1,21 @@
 #include "hooks/created_entry_names.h"
 
-bool CCreatedEntryNames::Record(const ATL::CComBSTR& name) {
-  if (m_index.count(name.m_str) != 0) return false;
+std::optional<CCreatedEntryNames::Recorded> CCreatedEntryNames::Record(const ATL::CComBSTR& name) {
+  if (m_index.count(&name) != 0) return std::nullopt;
   m_names.push_back(name);
-  // The copy's own string is indexed; an index that cannot grow takes the
-  // copy back, so the two never disagree.
+  const NameList::iterator added = std::prev(m_names.end());
+  // The copy itself is indexed; an index that cannot grow takes the copy
+  // back, so the two never disagree.
   try {
-    m_index.insert(m_names.back().m_str);
+    m_index.insert(&*added);
   } catch (...) {
-    m_names.pop_back();
+    m_names.erase(added);
     throw;
   }
-  return true;
+  return added;
 }
 
-void CCreatedEntryNames::ForgetLast() {
-  (void)m_index.erase(m_names.back().m_str);  // made with the record: one element
-  m_names.pop_back();
+void CCreatedEntryNames::Forget(Recorded record) noexcept {
+  (void)m_index.erase(&*record);  // made with the record: one element
+  m_names.erase(record);
 }

@@ -1,6 +1,8 @@
 #include "hooks/hook_configurator.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 #include "settings/rack_lookup.h"
 #include "settings/shared_constants.h"
@@ -26,23 +28,73 @@ VARIANT* In(const VARIANT& v) { return const_cast<VARIANT*>(&v); }
 
 // Reads a value of a child entry and, when it converts to VT_I4, replaces
 // flag with (value != 0). A value missing or of another kind keeps flag.
-void ReadSavedFlag(IOptionsNode* pNode, BSTR bstrEntry, BSTR bstrValueName, bool& flag) {
+// A read that ran out of memory is no missing value: the copy would restore
+// the application's flag over the user's, so E_OUTOFMEMORY stops the save.
+[[nodiscard]] HRESULT ReadSavedFlag(IOptionsNode* pNode, BSTR bstrEntry, BSTR bstrValueName, bool& flag) {
   CComVariant value;
-  if (FAILED(pNode->GetNodeValue(bstrEntry, bstrValueName, value.Receive(), 0, 0))) return;
-  if (FAILED(value.ChangeType(VT_I4)) || value.vt != VT_I4) return;
+  HRESULT hr = pNode->GetNodeValue(bstrEntry, bstrValueName, value.Receive(), 0, 0);
+  if (hr == E_OUTOFMEMORY) return hr;
+  if (FAILED(hr)) return S_OK;
+  hr = value.ChangeType(VT_I4);
+  if (hr == E_OUTOFMEMORY) return hr;
+  if (FAILED(hr) || value.vt != VT_I4) return S_OK;
   flag = value.lVal != 0;
+  return S_OK;
+}
+
+// A string as the host's VARIANT argument, shown without a copy: an
+// argument that cannot fail to be built, so that no host call ever gets a
+// VT_ERROR where a name belongs. The string stays its owner's.
+class CStringArgument {
+ public:
+  explicit CStringArgument(BSTR text) {
+    VariantInit(&m_value);
+    m_value.vt = VT_BSTR;
+    m_value.bstrVal = text;
+  }
+  CStringArgument(const CStringArgument&) = delete;
+  CStringArgument& operator=(const CStringArgument&) = delete;
+  // Never cleared: the string is not this object's.
+  ~CStringArgument() = default;
+  VARIANT* AsInput() const { return const_cast<VARIANT*>(&m_value); }
+
+ private:
+  VARIANT m_value;
+};
+
+// Whether the host holds the entry, as far as it says.
+enum class Presence { Present, Absent, Unknown };
+
+Presence EntryPresence(IOptionsNode* pNode, BSTR bstrName, HRESULT* answer = nullptr) {
+  const CStringArgument name(bstrName);
+  VARIANT_BOOL exists = VARIANT_FALSE;
+  const HRESULT hr = pNode->NodeExists(name.AsInput(), &exists);
+  if (answer) *answer = hr;
+  if (FAILED(hr)) return Presence::Unknown;
+  return exists ? Presence::Present : Presence::Absent;
 }
 
 // The entry as a child node of pNode, after AddNode: S_OK and the node, a
 // successful HRESULT with no node when GetNode gave nothing usable, or a
-// failure.
-HRESULT AddEntryNode(IOptionsNode* pNode, BSTR bstrName, CComPtr<IOptionsNode>& entry) {
+// failure. mayExist tells afterwards whether the entry may be in the tree,
+// whatever was answered: once AddNode has succeeded it is, unless the host
+// then says it is not; after a failed AddNode it is not, unless the host
+// says it is (a creation that failed half-way). An entry that exists and is
+// not recorded would keep its values for the life of the host.
+HRESULT AddEntryNode(IOptionsNode* pNode, BSTR bstrName, CComPtr<IOptionsNode>& entry, bool& mayExist) {
   HRESULT hr = pNode->AddNode(bstrName, 0);
-  if (FAILED(hr)) return hr;
-  CComVariant name(bstrName);
+  if (FAILED(hr)) {
+    mayExist = EntryPresence(pNode, bstrName) == Presence::Present;
+    return hr;
+  }
+  mayExist = true;
+  const CStringArgument name(bstrName);
   CComVariant child;
   hr = pNode->GetNode(name.AsInput(), child.Receive());
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) {
+    mayExist = EntryPresence(pNode, bstrName) != Presence::Absent;
+    return hr;
+  }
   if (child.vt != VT_DISPATCH || !child.pdispVal) return hr;
   if (FAILED(QueryTo(child.pdispVal, entry))) return E_FAIL;
   return S_OK;
@@ -72,8 +124,9 @@ std::array<HookValue, 6> HookValues() {
 // process name to use as the entry's name.
 HRESULT CHookConfigurator::OpenEntry(const CAppDetails& app, CComBSTR& name) const {
   if (!m_spAlwaysNode || !m_spHooksNode) return E_POINTER;
-  name = app.m_strProcessName.c_str();
-  return name.Length() > 0 ? S_OK : E_INVALIDARG;
+  if (app.m_strProcessName.empty()) return E_INVALIDARG;
+  name = app.m_strProcessName.c_str();  // throws rather than name nothing
+  return S_OK;
 }
 
 CHookConfigurator::~CHookConfigurator() = default;
@@ -136,62 +189,99 @@ HRESULT CHookConfigurator::SetAllMode(bool bOn) {
 
 HRESULT CHookConfigurator::AddProcess(const CAppDetails& app) {
   CComBSTR name;
-  HRESULT hr = OpenEntry(app, name);
+  const HRESULT hr = OpenEntry(app, name);
   if (FAILED(hr)) return hr;
-  CComVariant nameVariant(name);
-  const CSharedConstants& k = SharedConstants();
-
-  // What the next revert needs (the saved copy, the created name) is
-  // recorded before the tree is written, and taken back when the write did
-  // not count: an allocation that fails can then only stop a write, never
-  // leave one the revert does not know of. The writes below are handed the
-  // name made here, so that nothing between a record and its first write
-  // allocates; taking a record back allocates nothing.
   // The Hooks half, whatever it gives, then the ALWAYS half.
-  VARIANT_BOOL exists = VARIANT_FALSE;
-  hr = m_spHooksNode->NodeExists(nameVariant.AsInput(), &exists);
-  if (SUCCEEDED(hr) && exists) {
-    CAppDetails saved(app);
-    ReadSavedFlag(m_spHooksNode, name, k.bstrBbHook, saved.m_bHook);
-    ReadSavedFlag(m_spHooksNode, name, k.bstrChildProcBbHook, saved.m_bChildProcesses);
-    m_savedHooks.push_back(saved);
-    if (FAILED(RewriteHookEntry(app, name))) m_savedHooks.pop_back();
-  } else {
-    const bool recorded = m_createdHooks.Record(name);
-    if (FAILED(CreateHookEntry(app, name)) && recorded) m_createdHooks.ForgetLast();
-  }
+  (void)AddHookEntry(app, name);
+  return AddInjectorEntry(app, name);
+}
 
-  exists = VARIANT_FALSE;
-  hr = m_spAlwaysNode->NodeExists(nameVariant.AsInput(), &exists);
-  if (SUCCEEDED(hr) && exists) {
-    CAppDetails saved(app);
-    ReadSavedFlag(m_spAlwaysNode, name, k.bstrEnabled, saved.m_bHook);
-    ReadSavedFlag(m_spAlwaysNode, name, k.bstrChildProcesses, saved.m_bChildProcesses);
+// What the next revert needs (the saved copy, the created name) is recorded
+// before the tree is written, and taken back, by the record itself, only
+// when the write did not count: an allocation that fails can then only stop
+// a write, never leave one the revert does not know of. Between a record
+// and its take-back the host may do anything, an update of its own among
+// it, so a take-back never assumes its record is still the last one.
+
+HRESULT CHookConfigurator::AddHookEntry(const CAppDetails& app, const CComBSTR& name) {
+  const CSharedConstants& k = SharedConstants();
+  HRESULT answer = S_OK;
+  const Presence presence = EntryPresence(m_spHooksNode, name, &answer);
+  // A presence the host cannot tell is no absence: taken for one, the
+  // user's own entry would be written over and, recorded as the add-in's,
+  // reset at every later update. The half waits for the next update.
+  if (presence == Presence::Unknown) return answer;
+  if (presence == Presence::Present) {
+    CSavedEntry saved = MakeSavedEntry(app, name);
+    HRESULT hr = ReadSavedFlag(m_spHooksNode, name, k.bstrBbHook, saved.m_bHook);
+    if (FAILED(hr)) return hr;
+    hr = ReadSavedFlag(m_spHooksNode, name, k.bstrChildProcBbHook, saved.m_bChildProcesses);
+    if (FAILED(hr)) return hr;
+    const ULONGLONG serial = saved.m_serial;
+    m_savedHooks.push_back(std::move(saved));
+    hr = RewriteHookEntry(app, name);
+    if (FAILED(hr)) TakeBack(m_savedHooks, serial);
+    return hr;
+  }
+  const std::optional<CCreatedEntryNames::Recorded> record = m_createdHooks.Record(name);
+  bool mayExist = true;
+  const HRESULT hr = CreateHookEntry(app, name, mayExist);
+  if (record && !mayExist) m_createdHooks.Forget(*record);
+  return hr;
+}
+
+HRESULT CHookConfigurator::AddInjectorEntry(const CAppDetails& app, const CComBSTR& name) {
+  const CSharedConstants& k = SharedConstants();
+  HRESULT answer = S_OK;
+  const Presence presence = EntryPresence(m_spAlwaysNode, name, &answer);
+  // A presence the host cannot tell is no absence: taken for one, the
+  // user's own entry would be written over and, recorded as the add-in's,
+  // reset at every later update. The half waits for the next update.
+  if (presence == Presence::Unknown) return answer;
+  if (presence == Presence::Present) {
+    CSavedEntry saved = MakeSavedEntry(app, name);
+    HRESULT hr = ReadSavedFlag(m_spAlwaysNode, name, k.bstrEnabled, saved.m_bHook);
+    if (FAILED(hr)) return hr;
+    hr = ReadSavedFlag(m_spAlwaysNode, name, k.bstrChildProcesses, saved.m_bChildProcesses);
+    if (FAILED(hr)) return hr;
+    const ULONGLONG serial = saved.m_serial;
     // Front insertion with front-to-back replay: an entry saved twice is
     // restored last from its earliest copy, its state before the add-in.
-    m_savedAlways.push_front(saved);
+    m_savedAlways.push_front(std::move(saved));
     bool wroteAny = false;
     hr = RewriteInjectorEntry(app, name, &wroteAny);
     // A rewrite that failed only in part changed the entry all the same:
     // the copy stays, so that the revert restores what did get written.
-    if (!wroteAny) m_savedAlways.pop_front();
+    if (!wroteAny) TakeBack(m_savedAlways, serial);
     return hr;
   }
-  const bool recorded = m_createdAlways.Record(name);
-  hr = CreateInjectorEntry(app, name);
-  if (FAILED(hr) && recorded) m_createdAlways.ForgetLast();
+  const std::optional<CCreatedEntryNames::Recorded> record = m_createdAlways.Record(name);
+  bool mayExist = true;
+  const HRESULT hr = CreateInjectorEntry(app, name, mayExist);
+  if (record && !mayExist) m_createdAlways.Forget(*record);
   return hr;
 }
 
-HRESULT CHookConfigurator::CreateHookEntry(const CAppDetails& app, BSTR name) {
+CSavedEntry CHookConfigurator::MakeSavedEntry(const CAppDetails& app, const CComBSTR& name) {
+  return CSavedEntry(app, name, m_nextSerial++);
+}
+
+void CHookConfigurator::TakeBack(std::deque<CSavedEntry>& saved, ULONGLONG serial) noexcept {
+  // A revert run by the host in between has taken the list, copy and all:
+  // then there is nothing left to take back.
+  const auto it = std::find_if(saved.begin(), saved.end(), [&](const CSavedEntry& e) { return e.m_serial == serial; });
+  if (it != saved.end()) (void)saved.erase(it);
+}
+
+HRESULT CHookConfigurator::CreateHookEntry(const CAppDetails& app, BSTR name, bool& mayExist) {
   CComPtr<IOptionsNode> entry;
-  const HRESULT hr = AddEntryNode(m_spHooksNode, name, entry);
+  const HRESULT hr = AddEntryNode(m_spHooksNode, name, entry, mayExist);
   if (!entry) return hr;
 
   // The entry exists now; a value the host refuses leaves it incomplete, but
   // created all the same, so it is recorded and reset by later updates.
   for (const HookValue& value : HookValues()) {
-    CComVariant hookName(value.name);
+    const CStringArgument hookName(value.name);
     (void)entry->SetValue(hookName.AsInput(), In(FlagValue(app.*value.flag)), app.m_nLevel, 0, 0, 0);
   }
   return S_OK;
@@ -207,16 +297,16 @@ HRESULT CHookConfigurator::RewriteHookEntry(const CAppDetails& app, BSTR name) {
   return S_OK;
 }
 
-HRESULT CHookConfigurator::CreateInjectorEntry(const CAppDetails& app, BSTR name) {
+HRESULT CHookConfigurator::CreateInjectorEntry(const CAppDetails& app, BSTR name, bool& mayExist) {
   CComPtr<IOptionsNode> entry;
-  const HRESULT hr = AddEntryNode(m_spAlwaysNode, name, entry);
+  const HRESULT hr = AddEntryNode(m_spAlwaysNode, name, entry, mayExist);
   if (!entry) return hr;
 
   // As for a Hooks entry: created is created, whatever its values gave.
   const CSharedConstants& k = SharedConstants();
-  CComVariant enabled(k.bstrEnabled);
-  CComVariant useDefault(k.bstrUseDefault);
-  CComVariant childProcesses(k.bstrChildProcesses);
+  const CStringArgument enabled(k.bstrEnabled);
+  const CStringArgument useDefault(k.bstrUseDefault);
+  const CStringArgument childProcesses(k.bstrChildProcesses);
   (void)entry->SetValue(enabled.AsInput(), In(FlagValue(app.m_bHook)), app.m_nLevel, 0, 0, 0);
   (void)entry->SetValue(useDefault.AsInput(), In(k.varOne), app.m_nLevel, 0, 0, 0);
   (void)entry->SetValue(childProcesses.AsInput(), In(FlagValue(app.m_bChildProcesses)), app.m_nLevel, 0, 0, 0);
@@ -241,16 +331,17 @@ HRESULT CHookConfigurator::RevertPrevious() {
   // Saved entries first, each restored to the flags it had; a replay without
   // nodes writes nothing, and the lists are emptied all the same.
   // A restore that fails cannot be retried usefully: the saved copy goes.
-  for (const CAppDetails& saved : m_savedHooks) {
-    CComBSTR name;
-    if (SUCCEEDED(OpenEntry(saved, name))) (void)RewriteHookEntry(saved, name);
+  // The copies leave the object before the first write, so that the walk
+  // holds its own lists whatever the host does during a write; each copy
+  // carries its name, so nothing here allocates.
+  std::deque<CSavedEntry> savedHooks;
+  savedHooks.swap(m_savedHooks);
+  std::deque<CSavedEntry> savedAlways;
+  savedAlways.swap(m_savedAlways);
+  if (m_spHooksNode && m_spAlwaysNode) {
+    for (const CSavedEntry& saved : savedHooks) (void)RewriteHookEntry(saved, saved.m_bstrName);
+    for (const CSavedEntry& saved : savedAlways) (void)RewriteInjectorEntry(saved, saved.m_bstrName);
   }
-  m_savedHooks.clear();
-  for (const CAppDetails& saved : m_savedAlways) {
-    CComBSTR name;
-    if (SUCCEEDED(OpenEntry(saved, name))) (void)RewriteInjectorEntry(saved, name);
-  }
-  m_savedAlways.clear();
 
   // Then every entry the add-in ever created is neutralised, after the
   // replays, so it ends reset even when it was also saved later. Each reset

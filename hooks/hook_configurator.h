@@ -14,12 +14,24 @@
 #include <atlbase.h>
 
 #include <deque>
+#include <utility>
 
 #include <host.h>
 #include <velmora.h>
 
 #include "hooks/created_entry_names.h"
 #include "launch/app_details.h"
+
+// A copy of an entry as the add-in found it, saved before the entry is
+// rewritten: the application with the entry's own flags, and the entry's
+// name, made when the copy is, so that the revert that restores it
+// allocates nothing.
+struct CSavedEntry : CAppDetails {
+  CSavedEntry(const CAppDetails& app, ATL::CComBSTR name, ULONGLONG serial)
+      : CAppDetails(app), m_bstrName(std::move(name)), m_serial(serial) {}
+  ATL::CComBSTR m_bstrName;
+  ULONGLONG m_serial;
+};
 
 class CHookConfigurator {
  public:
@@ -41,31 +53,41 @@ class CHookConfigurator {
   // For tests and diagnostics: what the configurator holds.
   bool HasHooksNode() const { return m_spHooksNode != nullptr; }
   bool HasAlwaysNode() const { return m_spAlwaysNode != nullptr; }
-  const std::deque<ATL::CComBSTR>& CreatedHooksEntries() const { return m_createdHooks.Names(); }
-  const std::deque<ATL::CComBSTR>& CreatedAlwaysEntries() const { return m_createdAlways.Names(); }
-  const std::deque<CAppDetails>& SavedAlwaysEntries() const { return m_savedAlways; }
-  const std::deque<CAppDetails>& SavedHooksEntries() const { return m_savedHooks; }
+  const CCreatedEntryNames::NameList& CreatedHooksEntries() const { return m_createdHooks.Names(); }
+  const CCreatedEntryNames::NameList& CreatedAlwaysEntries() const { return m_createdAlways.Names(); }
+  const std::deque<CSavedEntry>& SavedAlwaysEntries() const { return m_savedAlways; }
+  const std::deque<CSavedEntry>& SavedHooksEntries() const { return m_savedHooks; }
 
  private:
   [[nodiscard]] HRESULT OpenEntry(const CAppDetails& app, ATL::CComBSTR& name) const;
   [[nodiscard]] static HRESULT GetChildNode(IOptionsNode* pParent, BSTR bstrName, ATL::CComPtr<IOptionsNode>& out);
 
-  // The entry's writes, under the name OpenEntry made for app; they
-  // allocate nothing before their first write.
-  [[nodiscard]] HRESULT CreateHookEntry(const CAppDetails& app, BSTR name);
+  // The two halves of AddProcess, under the name OpenEntry made for app.
+  [[nodiscard]] HRESULT AddHookEntry(const CAppDetails& app, const ATL::CComBSTR& name);
+  [[nodiscard]] HRESULT AddInjectorEntry(const CAppDetails& app, const ATL::CComBSTR& name);
+
+  // The entry's writes; they allocate nothing. A creation says in mayExist
+  // whether the entry may be in the tree afterwards, whatever it answers.
+  [[nodiscard]] HRESULT CreateHookEntry(const CAppDetails& app, BSTR name, bool& mayExist);
   [[nodiscard]] HRESULT RewriteHookEntry(const CAppDetails& app, BSTR name);
-  [[nodiscard]] HRESULT CreateInjectorEntry(const CAppDetails& app, BSTR name);
+  [[nodiscard]] HRESULT CreateInjectorEntry(const CAppDetails& app, BSTR name, bool& mayExist);
   [[nodiscard]] HRESULT RewriteInjectorEntry(const CAppDetails& app, BSTR name, bool* wroteAny = nullptr);
+
+  // A saved copy under a serial of its own, for its take-back to name it.
+  [[nodiscard]] CSavedEntry MakeSavedEntry(const CAppDetails& app, const ATL::CComBSTR& name);
+  static void TakeBack(std::deque<CSavedEntry>& saved, ULONGLONG serial) noexcept;
 
   // Made before the entry is created (the one step that may fail for lack
   // of memory), so that an entry the add-in writes is always one the next
-  // revert resets. The host may drop an entry the add-in created (a user
-  // restoring the defaults, say) and the next update creates it again:
-  // recorded once, it is reset once per update.
+  // revert resets; taken back only when the entry is known not to exist.
+  // The host may drop an entry the add-in created (a user restoring the
+  // defaults, say) and the next update creates it again: recorded once, it
+  // is reset once per update.
   CCreatedEntryNames m_createdHooks;
   CCreatedEntryNames m_createdAlways;
-  std::deque<CAppDetails> m_savedAlways;
-  std::deque<CAppDetails> m_savedHooks;
+  std::deque<CSavedEntry> m_savedAlways;
+  std::deque<CSavedEntry> m_savedHooks;
+  ULONGLONG m_nextSerial = 0;
   ATL::CComPtr<IOptionsNode> m_spAlwaysNode;
   ATL::CComPtr<IOptionsNode> m_spHooksNode;
 };

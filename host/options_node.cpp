@@ -317,9 +317,18 @@ void CHostOptionsNode::ClearFailures() {
   m_hideOptionsNode = false;
 }
 
+void CHostOptionsNode::MatchChildNamesExactly() {
+  // Names distinct without regard to case are distinct with it: the
+  // children index again one for one.
+  decltype(m_childIndex) index(NameLess{true});
+  for (const ChildEntry& child : m_children) index.emplace(child.name, child.node);
+  m_childIndex.swap(index);
+}
+
 // ---- private ----
 
 bool CHostOptionsNode::NameLess::operator()(const WideString& a, const WideString& b) const {
+  if (exact) return a < b;
   // The case-blind comparison first, then the length: names that compare
   // equal up to an embedded U+0000 but differ in length are different names.
   const int order = _wcsicmp(a.c_str(), b.c_str());
@@ -351,6 +360,7 @@ CHostOptionsNode* CHostOptionsNode::AddChildNode(const WideString& name) {
   ATL::CComPtr<CHostOptionsNode> child(new CHostOptionsNode(name, Path() + "/" + HostUtf8(name), Log()));
   child->m_createOnWrite = m_createOnWrite;
   child->m_write = m_write;
+  if (m_childIndex.key_comp().exact) child->MatchChildNamesExactly();
   // Every allocation comes before the first change: a child added to the
   // list but not to the index (out of memory between the two) would be
   // added a second time under the same name.

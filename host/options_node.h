@@ -108,6 +108,10 @@ class CHostOptionsNode final : public CHostDispatchObject<IOptionsNode> {
   // SetNodeValue on a missing child creates it instead of failing. Children
   // created later take over this node's setting.
   void CreateMissingChildrenOnWrite(bool create = true) { m_createOnWrite = create; }
+  // Child names match by their exact text, case and all, as a host whose
+  // tree tells case apart matches them. Children created later take over
+  // this node's setting.
+  void MatchChildNamesExactly();
   // How GetNodeValue and GetValue write the values this node answers with
   // (Whole: the default). Children created later take over this node's setting.
   void AnswerValuesBy(HostVariantWrite how) { m_write = how; }
@@ -119,8 +123,10 @@ class CHostOptionsNode final : public CHostDispatchObject<IOptionsNode> {
     ATL::CComPtr<CHostOptionsNode> node;
   };
   // Orders names as the tree matches them: two names are equivalent exactly
-  // when HostNamesEqualNoCase says they are equal.
+  // when HostNamesEqualNoCase says they are equal, or, for a node that tells
+  // case apart, when they are the same text.
   struct NameLess {
+    bool exact = false;
     bool operator()(const WideString& a, const WideString& b) const;
   };
   struct ValueEntry {

@@ -2,8 +2,9 @@
 // layer fails the BSTR allocation chosen, this program's operator new the
 // n-th block): whatever it wrote into the tree by then, the next revert
 // undoes. An entry it created ends reset, never hooked; the user's own
-// entry ends with the user's values.
-#include <deque>
+// entry ends with the user's values. And the fault-free updates that follow
+// (the process in scope once more, then out of it twice) leave exactly
+// that, whatever the fault left unrecorded.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -81,7 +82,8 @@ struct Records {
   std::optional<CAppDetails> saved;
 };
 
-Records RecordsOf(const std::deque<CComBSTR>& created, const std::deque<CAppDetails>& saved) {
+template <class Created, class Saved>
+Records RecordsOf(const Created& created, const Saved& saved) {
   Records records;
   for (const CComBSTR& name : created) {
     if (wcscmp(name, OLESTR("tool.exe")) == 0) records.created = true;
@@ -121,6 +123,21 @@ void ExpectReverted(CHostOptionsNode* node, const Value* values, size_t count, b
   }
 }
 
+// After the process has left the scope: the user's own values where the
+// user had an entry, else an entry reset in every value, or none.
+void ExpectOutOfScope(CHostOptionsNode* node, const Value* values, size_t count, bool users) {
+  for (size_t i = 0; i < count; ++i) {
+    const Value& value = values[i];
+    const std::string found = ValueOf(node, OLESTR("tool.exe"), value.name);
+    if (users) {
+      EXPECT_EQ(value.users, found) << "the user's value, once the process is out of scope: " << HostUtf8(value.name);
+    } else if (found != "missing") {
+      EXPECT_EQ(value.restoredFrom == Value::One ? "I4 1" : "I4 -1", found)
+          << "an entry the add-in made, once the process is out of scope: " << HostUtf8(value.name);
+    }
+  }
+}
+
 TEST(HookConfiguratorOutOfMemory, TheNextRevertUndoesEveryWrite) {
   for (const Allocator& allocator : kAllocators) {
     for (const bool users : {false, true}) {
@@ -143,6 +160,12 @@ TEST(HookConfiguratorOutOfMemory, TheNextRevertUndoesEveryWrite) {
         ASSERT_HR(S_OK, config.RevertPrevious());
         ExpectReverted(tree.hooks, kHooksValues, sizeof kHooksValues / sizeof kHooksValues[0], users, hooks);
         ExpectReverted(tree.always, kAlwaysValues, sizeof kAlwaysValues / sizeof kAlwaysValues[0], users, always);
+        // Fault-free from here: the process in scope again, then out of it.
+        (void)config.AddProcess(App(OLESTR("tool.exe"), true, false));
+        ASSERT_HR(S_OK, config.RevertPrevious());
+        ASSERT_HR(S_OK, config.RevertPrevious());
+        ExpectOutOfScope(tree.hooks, kHooksValues, sizeof kHooksValues / sizeof kHooksValues[0], users);
+        ExpectOutOfScope(tree.always, kAlwaysValues, sizeof kAlwaysValues / sizeof kAlwaysValues[0], users);
         if (testing::Test::HasFailure() || static_cast<ULONG>(n) >= allocations) break;
       }
       if (testing::Test::HasFailure()) return;

@@ -40,7 +40,7 @@ TEST_F(HookConfiguratorTest, NewProcessCreatesBothEntries) {
   };
   EXPECT_EQ(expected, Calls(kWrites)) << tree->log->Dump();
   ASSERT_EQ(1u, config->CreatedHooksEntries().size());
-  EXPECT_EQ(0, wcscmp(OLESTR("tool.exe"), config->CreatedHooksEntries()[0]));
+  EXPECT_EQ(0, wcscmp(OLESTR("tool.exe"), config->CreatedHooksEntries().front()));
   EXPECT_EQ(1u, config->CreatedAlwaysEntries().size());
   EXPECT_TRUE(config->SavedHooksEntries().empty());
   EXPECT_TRUE(config->SavedAlwaysEntries().empty());
@@ -221,18 +221,32 @@ struct FailureCase {
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 const FailureCase kFailures[] = {
-    {"NodeExists fails: counts as missing, entries created",
+    {"NodeExists fails: the half is left alone, its failure the ALWAYS half's result",
      [](HookTree& t) {
        t.hooks->FailOperation(HostOperation::NodeExists, E_FAIL);
-       t.always->FailOperation(HostOperation::NodeExists, E_FAIL);
+       t.always->FailOperation(HostOperation::NodeExists, E_ACCESSDENIED);
      },
-     S_OK, 1, 1},
+     E_ACCESSDENIED, 0, 0},
     {"AddNode fails under Hooks: not recorded, ALWAYS half goes on",
      [](HookTree& t) { t.hooks->FailOperation(HostOperation::AddNode, E_ACCESSDENIED); }, S_OK, 0, 1},
     {"AddNode fails under ALWAYS: its failure is the result",
      [](HookTree& t) { t.always->FailOperation(HostOperation::AddNode, E_ACCESSDENIED); }, E_ACCESSDENIED, 1, 0},
-    {"GetNode fails under ALWAYS", [](HookTree& t) { t.always->FailOperation(HostOperation::GetNode, E_OUTOFMEMORY); },
-     E_OUTOFMEMORY, 1, 0},
+    // An injected S_OK answers "not there" without looking.
+    {"AddNode creates the entry, then fails: the entry exists, so it is recorded",
+     [](HookTree& t) {
+       t.always->AddChild(OLESTR("tool.exe"));
+       t.always->FailOperation(HostOperation::NodeExists, S_OK, HostFailTimes::Once);
+       t.always->FailOperation(HostOperation::AddNode, E_ACCESSDENIED);
+     },
+     E_ACCESSDENIED, 1, 1},
+    {"GetNode fails under ALWAYS: the entry exists all the same, so it is recorded",
+     [](HookTree& t) { t.always->FailOperation(HostOperation::GetNode, E_OUTOFMEMORY); }, E_OUTOFMEMORY, 1, 1},
+    {"GetNode fails under Hooks, and the host says the entry is not there: not recorded",
+     [](HookTree& t) {
+       t.hooks->FailOperation(HostOperation::GetNode, E_OUTOFMEMORY);
+       t.hooks->FailOperation(HostOperation::NodeExists, S_OK);
+     },
+     S_OK, 0, 1},
     {"GetNode under ALWAYS succeeds without a node: success, recorded, nothing written",
      [](HookTree& t) { t.always->AnswerGetNode(OLESTR("tool.exe"), HostNodeAnswer::NoObject); }, S_OK, 1, 1},
     {"GetNode under Hooks answers a number: success, recorded",
@@ -260,9 +274,11 @@ INSTANTIATE_TEST_SUITE_P(AddProcess, Failures, testing::ValuesIn(kFailures));
 TEST_F(HookConfiguratorTest, EntryThatIsNotAnOptionNodeFailsWithoutWriting) {
   // The entry is created by AddNode, then answers no IOptionsNode.
   tree->always->AddChild(OLESTR("tool.exe"))->HideOptionsNodeInterface();
-  tree->always->FailOperation(HostOperation::NodeExists, E_FAIL);  // so that it is "created"
+  // "Not there" without looking, so that it is "created".
+  tree->always->FailOperation(HostOperation::NodeExists, S_OK);
   EXPECT_HR(E_FAIL, config->AddProcess(App(OLESTR("tool.exe"), true, true)));
-  EXPECT_TRUE(config->CreatedAlwaysEntries().empty());
+  // It exists, so it is recorded: the revert resets it through its parent.
+  EXPECT_EQ(1u, config->CreatedAlwaysEntries().size());
   EXPECT_TRUE(tree->log->CallsOf(std::string(kAlwaysPath) + "/tool.exe", {HostOperation::SetValue}).empty());
 }
 

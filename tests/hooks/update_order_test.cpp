@@ -84,6 +84,10 @@ struct DroppedEntryCase {
   bool dropHooks;
   bool dropAlways;
   const OLECHAR* againAs;  // the process name of the updates that follow
+  // Names are recorded by their exact text: a name in other capitals is a
+  // second record, and the substitute host, blind to case, gets the one
+  // entry reset twice.
+  size_t recorded;
 };
 
 void PrintTo(const DroppedEntryCase& c, std::ostream* os) { *os << c.label; }
@@ -102,27 +106,27 @@ TEST_P(DroppedEntryTest, RecreatedEntryIsRecordedAndResetOnce) {
     }
     Update({App(c.againAs, true, true)});
   }
-  EXPECT_EQ(1u, config->CreatedHooksEntries().size());
-  EXPECT_EQ(1u, config->CreatedAlwaysEntries().size());
+  EXPECT_EQ(c.recorded, config->CreatedHooksEntries().size());
+  EXPECT_EQ(c.recorded, config->CreatedAlwaysEntries().size());
 
   tree->log->Clear();
   Update({});
-  // Six hook values and two ALWAYS values are reset to -1, once each;
-  // replays of saved copies write flags, never -1.
+  // Six hook values and two ALWAYS values are reset to -1, once each per
+  // record; replays of saved copies write flags, never -1.
   size_t resets = 0;
   for (const CHostCall& call : tree->log->Calls({HostOperation::SetNodeValue})) {
     if (HostVariantText(*call.value) == "I4 -1") ++resets;
   }
-  EXPECT_EQ(8u, resets) << tree->log->Dump();
+  EXPECT_EQ(8u * c.recorded, resets) << tree->log->Dump();
   ExpectReset(OLESTR("tool.exe"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DroppedEntryTest,
-                         testing::Values(DroppedEntryCase{"both entries dropped", true, true, OLESTR("tool.exe")},
-                                         DroppedEntryCase{"Hooks entry dropped", true, false, OLESTR("tool.exe")},
-                                         DroppedEntryCase{"ALWAYS entry dropped", false, true, OLESTR("tool.exe")},
+                         testing::Values(DroppedEntryCase{"both entries dropped", true, true, OLESTR("tool.exe"), 1},
+                                         DroppedEntryCase{"Hooks entry dropped", true, false, OLESTR("tool.exe"), 1},
+                                         DroppedEntryCase{"ALWAYS entry dropped", false, true, OLESTR("tool.exe"), 1},
                                          DroppedEntryCase{"both dropped, named again in capitals", true, true,
-                                                          OLESTR("TOOL.EXE")}));
+                                                          OLESTR("TOOL.EXE"), 2}));
 
 // A creation the host refuses takes its record back, from the list and from
 // its index alike: the next update that creates the entry records it, and
@@ -170,6 +174,19 @@ TEST_F(UpdateOrderTest, SavedAlwaysEntriesRestoreTheEarliestCopySavedHooksTheLat
   EXPECT_EQ("I4 0", ValueOf(tree->always, OLESTR("tool.exe"), OLESTR("Enabled")));
   EXPECT_EQ("I4 1", ValueOf(tree->hooks, OLESTR("tool.exe"), OLESTR("bbHook")));
   EXPECT_TRUE(config->CreatedHooksEntries().empty());
+}
+
+// A host whose tree tells case apart holds a name and its spelling in other
+// capitals as two entries (a failed lookup names the file in lower case):
+// the add-in created both, and both end reset once out of scope.
+TEST_F(UpdateOrderTest, NamesInOtherCapitalsAreTwoEntriesForATreeThatTellsCaseApart) {
+  tree->hooks->MatchChildNamesExactly();
+  tree->always->MatchChildNamesExactly();
+  Update({App(OLESTR("ViewIt.exe"), true, true)});
+  Update({App(OLESTR("viewit.exe"), true, true)});
+  Update({});
+  ExpectReset(OLESTR("ViewIt.exe"));
+  ExpectReset(OLESTR("viewit.exe"));
 }
 
 TEST_F(UpdateOrderTest, RevertWithoutNodesEmptiesTheSavedListsAndWritesNothing) {
