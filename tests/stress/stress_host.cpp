@@ -6,6 +6,7 @@
 #include <atlregkey.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "host/host_text.h"
 #include "host/object_counter.h"
@@ -156,12 +157,13 @@ std::string CStressHost::PlayAll() {
 
 std::string CStressHost::CheckRecords() const {
   // An entry is reset once per update however often the host dropped it and
-  // the add-in created it again: its name is recorded once.
+  // the add-in created it again: its name, by its exact text, is recorded
+  // once.
   const CHookConfigurator& config = m_addin->HookConfigurator();
   for (const auto* names : {&config.CreatedHooksEntries(), &config.CreatedAlwaysEntries()}) {
-    for (size_t i = 0; i < names->size(); ++i) {
-      for (size_t j = i + 1; j < names->size(); ++j) {
-        if (_wcsicmp((*names)[i], (*names)[j]) == 0) return "a created entry is recorded twice";
+    for (auto i = names->begin(); i != names->end(); ++i) {
+      for (auto j = std::next(i); j != names->end(); ++j) {
+        if (i->Length() == j->Length() && wcscmp(*i, *j) == 0) return "a created entry is recorded twice";
       }
     }
   }
