@@ -141,6 +141,8 @@ std::string RunEventNames() {
   return names;
 }
 
+bool RefusedDuringWork(RunEvent event) { return RowOf(event).answer != RunEventAnswer::NotHandled; }
+
 RunFlags FlagsAfter(RunEvent event, const RunFlags& before) {
   const RunEventRow& row = RowOf(event);
   return RunFlags{Changed(before.bptRun, row.bptRun), Changed(before.bcActive, row.bcActive)};

@@ -90,6 +90,17 @@ struct RunEventRow {
   RunEventAnswer answer;
 };
 
+// What a handled event (one whose answer is not NotHandled) answers when it
+// arrives while another event's work is still in progress, as an outgoing
+// call of that work lets the apartment deliver it: the event is refused and
+// changes nothing, neither flag nor list nor tree, and the host is told so.
+// The host's next event of that kind does the work; nothing half-done is
+// left to repair. Property reads and the rack's calls are no run events and
+// are never refused.
+constexpr HRESULT kRunEventRefused = RPC_E_CALL_REJECTED;
+// Whether the event is refused that way during another event's work.
+bool RefusedDuringWork(RunEvent event);
+
 // Every row, in RunEvent order.
 const RunEventRow* RunEventRows(size_t* count);
 

@@ -7,7 +7,9 @@
 // until the DLL is unloaded, so its state survives the host's releases.
 //
 // It lives in the host's single-threaded apartment: every call arrives on
-// that thread, one at a time, so nothing here is locked.
+// that thread, so nothing here is locked. One at a time, though, only as far
+// as the add-in's own outgoing calls do not pump messages: a run event that
+// arrives during another one's work is refused (run_events.cpp).
 #ifndef VELMORA_ADDIN_VELMORA_OBJ_H
 #define VELMORA_ADDIN_VELMORA_OBJ_H
 
@@ -22,6 +24,7 @@
 
 #include "addin/addin_object_impl.h"
 #include "addin/object_rack_client_impl.h"
+#include "addin/run_event_table.h"
 #include "hooks/hook_configurator.h"
 #include "launch/launched_app_table.h"
 #include "settings/kex_safe_array.h"
@@ -104,11 +107,20 @@ class CVelmoraObj : public ATL::CComObjectRootEx<ATL::CComSingleThreadModel>,
  private:
   // The five events the add-in does not handle share this body.
   HRESULT NotHandled();
+  // StartRecord and StartReplay share this body.
+  HRESULT StartLaunchingPhase(IDataObj* pDataObj);
+  // Runs a handled event's body, unless another event's work is in
+  // progress: then the event is refused with a debug line, and changes
+  // nothing (run_event_table.h).
+  template <class Body>
+  HRESULT AsRunEvent(RunEvent event, Body&& body);
 
   std::unique_ptr<LaunchedAppTable> m_pLaunchedApps;
   // 0 or 1 only; changed by the run events alone.
   BOOL m_bBPTRun = 0;
   BOOL m_bBCActive = 0;
+  // Set while a run event's body runs.
+  bool m_bRunEventInProgress = false;
   CKexSafeArray m_saBCApps;
   CHookConfigurator m_hookConfig;
 };

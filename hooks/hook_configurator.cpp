@@ -132,7 +132,7 @@ HRESULT CHookConfigurator::OpenEntry(const CAppDetails& app, CComBSTR& name) con
 CHookConfigurator::~CHookConfigurator() = default;
 
 HRESULT CHookConfigurator::GetChildNode(IOptionsNode* pParent, BSTR bstrName, CComPtr<IOptionsNode>& out) {
-  CComVariant name(bstrName);
+  const CStringArgument name(bstrName);
   CComVariant child;
   const HRESULT hr = pParent->GetNode(name.AsInput(), child.Receive());
   // The host's own HRESULT is not passed on: a missing child is a missing child.
@@ -152,6 +152,10 @@ HRESULT CHookConfigurator::Attach(IObjectRack* pRack) {
     return S_OK;
   }
 
+  // Every lookup comes before the first node changes: the host may deliver
+  // an update during one of them (the rack's calls do not refuse run
+  // events), and that update must find the nodes held before, both of them,
+  // not one old and one new.
   const CSharedConstants& k = SharedConstants();
   CComPtr<IOptionsNode> root;
   // Whatever the lookup answers, no root means no hook settings.
@@ -161,18 +165,27 @@ HRESULT CHookConfigurator::Attach(IObjectRack* pRack) {
   // The Hooks node always takes the outcome of a new lookup, found or not.
   CComPtr<IOptionsNode> hooks;
   (void)GetChildNode(root, k.bstrHooks, hooks);
-  m_spHooksNode = hooks;
 
+  CComPtr<IOptionsNode> always = m_spAlwaysNode;
+  const HRESULT hr = LookUpAlwaysNode(root, always);
+  m_spHooksNode = hooks;
+  m_spAlwaysNode = always;
+  return hr;
+}
+
+HRESULT CHookConfigurator::LookUpAlwaysNode(IOptionsNode* root, CComPtr<IOptionsNode>& always) {
   // "HooksMgr" is a child of the root, not of "Hooks".
+  const CSharedConstants& k = SharedConstants();
   CComPtr<IOptionsNode> hooksMgr;
   HRESULT hr = GetChildNode(root, k.bstrHooksMgr, hooksMgr);
   if (FAILED(hr)) return hr;
   CComPtr<IOptionsNode> injector;
   hr = GetChildNode(hooksMgr, k.bstrDllInjector, injector);
   if (FAILED(hr)) return hr;
-  // A missing "ALWAYS" keeps the node held before; the lookup's result is
-  // in what the node holds afterwards.
-  (void)GetChildNode(injector, k.bstrAlways, m_spAlwaysNode);
+  // A missing "ALWAYS" keeps the node held before (a child that is no
+  // option node does not); the lookup's result is in what the node holds
+  // afterwards.
+  (void)GetChildNode(injector, k.bstrAlways, always);
   return S_OK;
 }
 

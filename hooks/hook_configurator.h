@@ -61,6 +61,9 @@ class CHookConfigurator {
  private:
   [[nodiscard]] HRESULT OpenEntry(const CAppDetails& app, ATL::CComBSTR& name) const;
   [[nodiscard]] static HRESULT GetChildNode(IOptionsNode* pParent, BSTR bstrName, ATL::CComPtr<IOptionsNode>& out);
+  // The ALWAYS node below the root, into always; always unchanged when the
+  // way there is missing.
+  [[nodiscard]] static HRESULT LookUpAlwaysNode(IOptionsNode* root, ATL::CComPtr<IOptionsNode>& always);
 
   // The two halves of AddProcess, under the name OpenEntry made for app.
   [[nodiscard]] HRESULT AddHookEntry(const CAppDetails& app, const ATL::CComBSTR& name);

@@ -166,6 +166,14 @@ void CHostCallLog::StartCounting() {
 void CHostCallLog::StopCounting() {
   m_counting = false;
   m_faultIndex.reset();
+  m_reentryIndex.reset();
+  m_reentry = nullptr;
+}
+
+void CHostCallLog::PlanReentry(size_t index, std::function<void()> during) {
+  m_reentryIndex = index;
+  m_reentry = std::move(during);
+  m_reentryMet = false;
 }
 
 void CHostCallLog::PlanFault(size_t index, CHostCallFault fault) {
@@ -179,6 +187,14 @@ std::optional<CHostCallFault> CHostCallLog::CountCall(HostOperation operation) {
   if (!m_counting) return std::nullopt;
   const size_t index = m_counted.size();
   m_counted.push_back(operation);
+  if (m_reentryIndex && *m_reentryIndex == index) {
+    // Taken out first: the event may make calls of its own, counted on.
+    const std::function<void()> during = std::move(m_reentry);
+    m_reentryIndex.reset();
+    m_reentry = nullptr;
+    m_reentryMet = true;
+    during();
+  }
   if (!m_faultIndex || *m_faultIndex != index) return std::nullopt;
   m_faultMet = true;
   m_faultedCallPending = true;

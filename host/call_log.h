@@ -170,6 +170,13 @@ class CHostCallLog {
   // Counts one call; the fault planned for it, if any.
   std::optional<CHostCallFault> CountCall(HostOperation operation);
 
+  // Re-entry: from inside the call counted `index`, before that call does
+  // its own work, `during` runs once: another run event delivered while the
+  // add-in waits for the host's answer, as a single-threaded apartment does
+  // when the call pumps messages. The plan is dropped by StopCounting.
+  void PlanReentry(size_t index, std::function<void()> during);
+  bool ReentryMet() const { return m_reentryMet; }
+
  private:
   std::vector<CHostCall> Select(const std::function<bool(const CHostCall&)>& selected) const;
   static std::vector<std::string> TextsOf(const std::vector<CHostCall>& calls);
@@ -183,6 +190,9 @@ class CHostCallLog {
   bool m_faultMet = false;
   bool m_faultedCallPending = false;
   std::optional<CHostCall> m_faultedCall;
+  std::optional<size_t> m_reentryIndex;
+  std::function<void()> m_reentry;
+  bool m_reentryMet = false;
 };
 
 #endif  // VELMORA_HOST_CALL_LOG_H

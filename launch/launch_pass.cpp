@@ -13,22 +13,25 @@ namespace launch_pass {
 namespace {
 
 // A pass left by a failure thrown halfway (out of memory) gives back what it
-// holds: each process it carried over or launched goes back to the table it
-// started from, so that the next pass finds it still running instead of
-// starting a second copy, and its handle is closed only when the add-in
-// lets it go.
+// holds: each process it carried over or launched goes back to the table in
+// place, so that the next pass finds it still running instead of starting a
+// second copy, and its handle is closed only when the add-in lets it go.
+// The table in place is looked up when the pass ends, not remembered from
+// its start: the host may have run another pass during one of this pass's
+// calls and put a table of its own in place.
 class GiveBackUnlessDone {
  public:
-  GiveBackUnlessDone(LaunchedAppTable& earlier, LaunchedAppTable& pass) : m_earlier(earlier), m_pass(&pass) {}
+  GiveBackUnlessDone(std::unique_ptr<LaunchedAppTable>& table, LaunchedAppTable& pass)
+      : m_table(table), m_pass(&pass) {}
   GiveBackUnlessDone(const GiveBackUnlessDone&) = delete;
   GiveBackUnlessDone& operator=(const GiveBackUnlessDone&) = delete;
   ~GiveBackUnlessDone() {
-    if (m_pass) m_earlier.TakeBack(*m_pass);
+    if (m_pass && m_table) m_table->TakeBack(*m_pass);
   }
   void Done() { m_pass = nullptr; }
 
  private:
-  LaunchedAppTable& m_earlier;
+  std::unique_ptr<LaunchedAppTable>& m_table;
   LaunchedAppTable* m_pass;
 };
 
@@ -49,7 +52,8 @@ HRESULT Run(IDataObj* pDataObj, IObjectRack* pRack, std::unique_ptr<LaunchedAppT
   auto next = std::make_unique<LaunchedAppTable>();
   if (!table) table = std::make_unique<LaunchedAppTable>();
   table->ReleaseExitedProcesses();
-  GiveBackUnlessDone giveBack(*table, *next);
+  const ULONGLONG startedFrom = table->Serial();
+  GiveBackUnlessDone giveBack(table, *next);
   for (ULONG i = 0; i < list.GetCount(); ++i) {
     AppListEntry entry;
     if (FAILED(list.GetEntry(i, entry))) continue;
@@ -58,14 +62,17 @@ HRESULT Run(IDataObj* pDataObj, IObjectRack* pRack, std::unique_ptr<LaunchedAppT
     // The record's place in the new table is made before a process is in
     // hand: from Take on, nothing here allocates, so nothing can fail.
     LaunchedAppTable::Slot slot = LaunchedAppTable::MakeSlot(std::move(app));
-    // Still running from an earlier pass: the process carries over.
-    CHandle process(table->Take(slot.App()));
+    // Still running from an earlier pass: the process carries over, from the
+    // table in place now (see GiveBackUnlessDone).
+    CHandle process(table ? table->Take(slot.App()) : nullptr);
     if (!process.IsValid()) hr = launch_application::Launch(slot.App(), process);
     if (process.IsValid()) (void)next->Insert(std::move(slot), std::move(process));
   }
   // What is left was not listed or not marked this time: its handles go, its
-  // processes keep running.
+  // processes keep running. A table another pass put in place meanwhile
+  // holds what that pass launched: it is kept, not let go.
   giveBack.Done();
+  if (table && table->Serial() != startedFrom) next->TakeBack(*table);
   table = std::move(next);
   return hr;
 }

@@ -2,6 +2,8 @@
 
 #include <wchar.h>
 
+#include <atomic>
+
 using ATL::CHandle;
 
 bool AppDetailsLess::operator()(const CAppDetails& a, const CAppDetails& b) const {
@@ -12,6 +14,11 @@ bool AppDetailsLess::operator()(const CAppDetails& a, const CAppDetails& b) cons
   order = wcscmp(a.m_strArgs.c_str(), b.m_strArgs.c_str());
   if (order != 0) return order < 0;
   return !a.m_bChildProcesses && b.m_bChildProcesses;
+}
+
+ULONGLONG LaunchedAppTable::NextSerial() {
+  static std::atomic<ULONGLONG> next{0};
+  return next++;
 }
 
 LaunchedAppTable::~LaunchedAppTable() {

@@ -66,6 +66,11 @@ class LaunchedAppTable {
   // carried over or launched comes back to the table it started from.
   void TakeBack(LaunchedAppTable& unfinished) noexcept;
 
+  // Tells this table from every other one the process made, also from one
+  // made later at the same address: a launch pass checks with it that the
+  // table it started from is still the one in place.
+  ULONGLONG Serial() const { return m_serial; }
+
   // For tests and diagnostics.
   size_t Size() const { return m_entries.size(); }
   struct View {
@@ -76,7 +81,10 @@ class LaunchedAppTable {
 
  private:
   using Map = std::map<std::unique_ptr<CAppDetails>, ATL::CHandle, AppDetailsLess>;
+  static ULONGLONG NextSerial();
+
   Map m_entries;
+  const ULONGLONG m_serial = NextSerial();
 };
 
 class LaunchedAppTable::Slot {
