@@ -137,9 +137,32 @@ fi
 cp "$generated/velmora_i.cpp" "$stage/velmora_i.c"
 printf '%s\n' "$progids" >build/package/progids.txt
 printf '%s\n' "$typelib" | sed 's/^/  /' >build/package/typelib.txt
+if [ -n "$signing" ]; then
+  signer=$(openssl x509 -in "$sign_cert" -noout -subject -nameopt RFC2253 2>/dev/null ||
+    openssl x509 -inform DER -in "$sign_cert" -noout -subject -nameopt RFC2253 2>/dev/null)
+  signer=${signer#subject=}
+  cat <<EOF
+velmora.dll and the installer (velmora-$version.msi) carry an Authenticode
+signature (SHA-256) by
+
+  ${signer:-the owner of the signing certificate}
+
+Check it on Windows in the file's Properties (Digital Signatures), with
+Get-AuthenticodeSignature .\velmora.dll in PowerShell, or with signtool
+verify /pa velmora.dll; on Linux with osslsigncode verify -CAfile
+ISSUER.pem -in velmora.dll.
+EOF
+else
+  cat <<EOF
+This build is not signed: velmora.dll and the installer carry no
+signature. Where a code-integrity or application-control policy admits
+only signed code into the host's process, use a signed release.
+EOF
+fi >build/package/signature.txt
 awk -v version="$version" -v commit="$VELMORA_SOURCE_COMMIT" -v epoch="$SOURCE_DATE_EPOCH" '
   $0 == "@PROGIDS@" { while ((getline line < "build/package/progids.txt") > 0) print line; next }
   $0 == "@TYPELIB@" { while ((getline line < "build/package/typelib.txt") > 0) print line; next }
+  $0 == "@SIGNATURE@" { while ((getline line < "build/package/signature.txt") > 0) print line; next }
   { gsub(/@VERSION@/, version); gsub(/@COMMIT@/, commit); gsub(/@SOURCE_DATE_EPOCH@/, epoch) }
   # A heading rule is as long as its heading, once the values are in.
   /^(=+|-+)$/ && previous != "" { rule = substr($0, 1, 1); $0 = ""; for (i = 0; i < length(previous); ++i) $0 = $0 rule }
@@ -280,8 +303,6 @@ for f in "$zip_file" "$msi_file" "build/package/$name/velmora.dll"; do
 done
 echo "package: installer's product code {$product_code}, package code {$package_code}"
 if [ -n "$signing" ]; then
-  signer=$(openssl x509 -in "$sign_cert" -noout -subject -nameopt RFC2253 2>/dev/null ||
-    openssl x509 -inform DER -in "$sign_cert" -noout -subject -nameopt RFC2253 2>/dev/null)
   echo "package: signed velmora.dll and the installer, as ${signer:-the certificate names}"
 else
   echo "package: NOT SIGNED: velmora.dll and the installer carry no signature (set VELMORA_SIGN_KEY and VELMORA_SIGN_CERT to sign them)"
