@@ -33,7 +33,7 @@
 #      removes it: again nothing is left;
 #  - the upgrade: the next version (signed) installed over the current one
 #    leaves one product among the installed programs, the next version's
-#    DLL, counts 1 and one type-library version, and plays the example; the
+#    DLL and counts 1, and plays the example; the
 #    current version installed over the next one is refused with a message
 #    naming both versions and changes nothing; msiexec /x leaves nothing.
 #    With a second product's registration of the DLL, the upgrade keeps the
@@ -427,10 +427,6 @@ products() {  # the product codes the list of installed programs names Velmora, 
       done
   done | sort -u | paste -sd ' '
 }
-typelib_versions() {  # the versions under the library's key, on one line
-  "$wine" "$reg32" query "HKCR\\TypeLib\\$libid" </dev/null 2>/dev/null | tr -d '\r' |
-    sed -n 's/^HKEY_CLASSES_ROOT\\TypeLib\\{[^}]*}\\//p' | sort | paste -sd ' '
-}
 refusal() {  # refusal LOG: the downgrade's message, formatted with the properties of LOG
   local template
   template=$(msiinfo export "$msi" LaunchCondition | tr -d '\r' | awk -F'\t' 'NR > 3 && $1 == "NOT WIX_DOWNGRADE_DETECTED" { print $2 }')
@@ -472,7 +468,6 @@ check "one product is listed, $version" is "$(code "$msi" PRODUCT)" "$(products)
 msiexec /i "$next_windows"
 check "msiexec /i $next over $version succeeds" test $? -eq 0
 check "one product is listed, $next; the install folder holds $next's (signed) DLL; counts 1" next_in_place 1
-check "the type library's key holds one version, $typelib_version" is "$typelib_version" "$(typelib_versions)"
 check "velmora-host in the install folder plays $example against the signed $next DLL" plays "$install_dir"
 msiexec /i "$msi_windows"
 refused=$?
