@@ -2,11 +2,21 @@
 # The release, checked (part of the test command):
 #
 #  - scripts/package.sh writes the zip and the MSI, and their sums verify;
-#  - a copy of the tree in another folder, packaged again later with
-#    another time zone and umask, gives the same velmora.dll and the same
-#    zip, byte for byte (the copy's build takes its objects from ccache:
-#    what it checks is everything after compiling, the type library, the
-#    resources, the link and the archive);
+#    unsigned (no key given), it says so in one line;
+#  - a copy of the tree in another folder (another name and depth), built
+#    there with ccache off (every object compiled again, so a path that
+#    reaches a compile step shows) and packaged later, gives the same
+#    velmora.dll, the same zip and the same MSI, byte for byte (the caller's
+#    time zone and umask differ too, which package.sh replaces by its own);
+#  - signed with a throwaway certificate made here with openssl (the copy
+#    packaged again with VELMORA_SIGN_KEY, VELMORA_SIGN_CERT and a
+#    passphrase file), both signatures verify against that certificate, a
+#    changed byte fails the verification, the signed DLL without its
+#    signature is the unsigned DLL, and the signed package is the same
+#    product with another package code;
+#  - the copy with its version raised to the next patch version is packaged
+#    again (signed): another product code; and a version raised in major.minor
+#    gives the same type library, byte for byte (the same TypeLib keys);
 #  - an integrator's C and C++ compile against the zip's velmora.h and
 #    velmora_i.c;
 #  - the installer round trips under Wine's msiexec, in a prefix of its own
@@ -20,7 +30,14 @@
 #      with a second product that registered the same DLL from its own
 #      folder (count 2), msiexec /x leaves the class registered (count 1)
 #      and usable from that folder, and the product's own unregistration
-#      removes it: again nothing is left.
+#      removes it: again nothing is left;
+#  - the upgrade: the next version (signed) installed over the current one
+#    leaves one product among the installed programs, the next version's
+#    DLL and counts 1, and plays the example; the
+#    current version installed over the next one is refused with a message
+#    naming both versions and changes nothing; msiexec /x leaves nothing.
+#    With a second product's registration of the DLL, the upgrade keeps the
+#    counts at 2, and the removal leaves that registration alone.
 #
 # Ends with one line: "release: N checks passed, N failed".
 set -uo pipefail
@@ -85,11 +102,23 @@ flush() {
 # --- The package, twice -------------------------------------------------
 section "package"
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+# The release as it is built without a key; the signed one is made below,
+# in the copy, with a throwaway key.
+unset VELMORA_SIGN_KEY VELMORA_SIGN_CERT VELMORA_SIGN_PASSWORD_FILE
 WINEPREFIX=$package_prefix bash scripts/package.sh >build/release-package.log 2>&1
 packaged=$?
 check "scripts/package.sh wrote the zip and the MSI, and their sums verify" test $packaged -eq 0
 [ $packaged -eq 0 ] || tail -n 30 build/release-package.log
 grep '^package: ' build/release-package.log | sed 's/^/  /'
+says_once() {  # says_once PATTERN LOG: exactly one line of LOG matches
+  local found
+  found=$(grep -c -E "$1" "$2")
+  [ "$found" -eq 1 ] && return 0
+  echo "          $found lines of $2 match '$1'"
+  return 1
+}
+check "without a key, the package says in one line that it is not signed" \
+  says_once '^package: NOT SIGNED' build/release-package.log
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/win32/CMakeCache.txt)
 zip=dist/velmora-$version-win32.zip
 msi=dist/velmora-$version.msi
@@ -98,22 +127,34 @@ dll=build/package/velmora-$version-win32/velmora.dll
 commit_line=$(sed -n 's/^Built from commit \(.*\)\.$/\1/p' "build/package/velmora-$version-win32/README.txt")
 
 # The copy: the files of the tree as they stand (committed or not), in a
-# folder of another name and depth, packaged again under another time zone
-# and umask, with the commit's time and name handed over (the copy is no
-# clone).
-section "the same bytes from another folder"
+# folder of another name and depth, with the commit's time and name handed
+# over (the copy is no clone). Its build compiles every object again
+# (ccache off: objects from the cache would hide a difference that a
+# compile step makes, such as a path in __FILE__). The caller's time zone
+# and umask differ too: package.sh sets its own, and this shows that it
+# does.
+section "the same bytes from another folder, compiled again"
 copy=$root/build/repro/another-folder/velmora-copy
 rm -rf "$root/build/repro"
 mkdir -p "$copy"
 git ls-files -z -co --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$copy"
-(
-  umask 077
-  export TZ=Pacific/Chatham VELMORA_SOURCE_COMMIT="$commit_line" WINEPREFIX=$package_prefix
-  bash "$copy/scripts/package.sh"
-) >build/release-repro.log 2>&1
-packaged=$?
-check "the copy was packaged" test $packaged -eq 0
-[ $packaged -eq 0 ] || tail -n 30 build/release-repro.log
+package_copy() {  # package_copy LOG: package.sh in the copy, as set up above, with the caller's signing variables
+  (
+    umask 077
+    export TZ=Pacific/Chatham VELMORA_SOURCE_COMMIT="$commit_line" WINEPREFIX=$package_prefix CCACHE_DISABLE=1
+    bash "$copy/scripts/package.sh"
+  ) >"$1" 2>&1
+  local status=$?
+  [ $status -eq 0 ] || tail -n 30 "$1"
+  return $status
+}
+package_copy build/release-repro.log
+check "the copy was packaged" test $? -eq 0
+is() {  # is EXPECTED ACTUAL: equal, or both shown
+  [ "$1" = "$2" ] && return 0
+  echo "          expected '$1', found '$2'"
+  return 1
+}
 same_bytes() {  # same_bytes A B: identical, or where they differ
   cmp -s "$1" "$2" && return 0
   echo "          $(cmp -l "$1" "$2" 2>/dev/null | wc -l) bytes differ between $1 and $2; first:"
@@ -122,6 +163,101 @@ same_bytes() {  # same_bytes A B: identical, or where they differ
 }
 check "velmora.dll is the same, byte for byte" same_bytes "$dll" "$copy/build/package/velmora-$version-win32/velmora.dll"
 check "the zip is the same, byte for byte" same_bytes "$zip" "$copy/$zip"
+check "the MSI is the same, byte for byte" same_bytes "$msi" "$copy/$msi"
+unsigned_copy_msi=$root/build/repro/velmora-$version-unsigned.msi
+cp "$copy/$msi" "$unsigned_copy_msi" 2>/dev/null
+
+# --- Signed ---------------------------------------------------------------
+# A throwaway key (with a passphrase, as an integrator's would have) and a
+# self-signed code-signing certificate; the copy packaged again with them.
+section "signed with a throwaway certificate"
+signing=$root/build/repro/signing
+mkdir -p "$signing"
+printf 'throwaway passphrase\n' >"$signing/passphrase"
+openssl req -x509 -newkey rsa:2048 -days 2 -subj "/CN=Velmora release test (throwaway)" \
+  -addext "keyUsage=critical,digitalSignature" -addext "extendedKeyUsage=codeSigning" \
+  -keyout "$signing/key.pem" -passout "file:$signing/passphrase" -out "$signing/cert.pem" >/dev/null 2>&1
+check "openssl made a throwaway key and certificate" test -s "$signing/cert.pem"
+VELMORA_SIGN_KEY=$signing/key.pem VELMORA_SIGN_CERT=$signing/cert.pem VELMORA_SIGN_PASSWORD_FILE=$signing/passphrase \
+  package_copy build/release-signed.log
+check "the copy was packaged again, signed" test $? -eq 0
+grep '^package: ' build/release-signed.log | sed 's/^/  /'
+check "signed, the package says so in one line, and never that it is not signed" \
+  says_once '^package: (signed|NOT SIGNED)' build/release-signed.log
+check "  ... and it is the line that says it is signed" grep -q '^package: signed .*CN=Velmora release test' build/release-signed.log
+signed_dll=$copy/build/package/velmora-$version-win32/velmora.dll
+signed_msi=$copy/$msi
+verifies() {  # verifies FILE: its signature verifies against the throwaway certificate
+  local out
+  out=$(osslsigncode verify -CAfile "$signing/cert.pem" -in "$1" 2>&1) && return 0
+  echo "          osslsigncode verify $1:"
+  tail -n 5 <<<"$out" | sed 's/^/            /'
+  return 1
+}
+check "the signed velmora.dll verifies against the certificate (osslsigncode verify)" verifies "$signed_dll"
+check "the signed MSI verifies against the certificate" verifies "$signed_msi"
+# What the signatures cover: one changed byte in the DLL's code, one changed
+# row in the package, and neither verifies any more.
+changed_dll=$signing/changed.dll
+cp "$signed_dll" "$changed_dll"
+printf '\x90' | dd of="$changed_dll" bs=1 seek=4096 conv=notrunc status=none
+fails_verification() {  # fails_verification FILE
+  osslsigncode verify -CAfile "$signing/cert.pem" -in "$1" >/dev/null 2>&1 || return 0
+  echo "          $1 verifies"
+  return 1
+}
+check "a DLL with one byte changed after signing fails the verification" fails_verification "$changed_dll"
+changed_msi=$signing/changed.msi
+cp "$signed_msi" "$changed_msi"
+msibuild "$changed_msi" -q "UPDATE Property SET Value = 'Velmorb' WHERE Property = 'ProductName'"
+check "an MSI with one row changed after signing fails the verification" fails_verification "$changed_msi"
+unsigned_again=$signing/unsigned.dll
+rm -f "$unsigned_again"
+osslsigncode remove-signature -in "$signed_dll" -out "$unsigned_again" >/dev/null 2>&1
+check "the signed DLL without its signature is the unsigned DLL, byte for byte" same_bytes "$dll" "$unsigned_again"
+code() {  # code MSI PRODUCT|PACKAGE: the package's product code or package code
+  case $2 in
+    PRODUCT) msiinfo export "$1" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p' ;;
+    PACKAGE) msiinfo suminfo "$1" | sed -n 's/^Revision number (UUID): //p' ;;
+  esac
+}
+differ() {  # differ WHAT A B
+  [ -n "$2" ] && [ "$2" != "$3" ] && return 0
+  echo "          $1: '$2' and '$3'"
+  return 1
+}
+check "the signed package (other content, same version) is the same product" \
+  is "$(code "$msi" PRODUCT)" "$(code "$signed_msi" PRODUCT)"
+check "  ... with another package code" differ "package codes" "$(code "$msi" PACKAGE)" "$(code "$signed_msi" PACKAGE)"
+
+# --- The next version -----------------------------------------------------
+# The copy again, its version raised: the next patch version, packaged
+# (signed) for the upgrade below; then a raised minor version, whose type
+# library must be this one, byte for byte, or its registration would move
+# the library's key.
+section "the next version"
+IFS=. read -r major minor patch <<<"$version"
+next=$major.$minor.$((patch + 1))
+raise_version() {  # raise_version VERSION: the copy's project version
+  sed -i "s/^project(Velmora VERSION [0-9.]* /project(Velmora VERSION $1 /" "$copy/CMakeLists.txt"
+  grep -q "^project(Velmora VERSION $1 " "$copy/CMakeLists.txt"
+}
+raise_version "$next"
+check "the copy's version is raised to $next" test $? -eq 0
+VELMORA_SIGN_KEY=$signing/key.pem VELMORA_SIGN_CERT=$signing/cert.pem VELMORA_SIGN_PASSWORD_FILE=$signing/passphrase \
+  package_copy build/release-next.log
+check "the copy was packaged at $next, signed" test $? -eq 0
+grep '^package: ' build/release-next.log | sed 's/^/  /'
+next_msi=$copy/dist/velmora-$next.msi
+next_dll=$copy/build/package/velmora-$next-win32/velmora.dll
+check "version $next is another product" differ "product codes" "$(code "$msi" PRODUCT)" "$(code "$next_msi" PRODUCT)"
+minor_version=$major.$((minor + 1)).0
+raise_version "$minor_version" &&
+  (cd "$copy" && export CCACHE_DISABLE=1 && cmake --preset win32 >/dev/null &&
+    cmake --build --preset win32 --target velmora_typelib >"$root/build/release-typelib.log" 2>&1)
+check "the copy built its type library at version $minor_version" test $? -eq 0
+check "  ... and it is this version's, byte for byte: the TypeLib keys stay where they are" \
+  same_bytes build/win32/generated/velmora.tlb "$copy/build/win32/generated/velmora.tlb"
 
 # --- What an integrator compiles ------------------------------------------
 section "an integrator's program"
@@ -168,16 +304,15 @@ other_dir="$WINEPREFIX/drive_c/Other Product"
 host_dir=build/win32/tools/velmora-host
 example=examples/mode-all.json
 
-value() {  # value KEY [NAME]: the data of a value in the 32-bit view; the default without NAME
-  local which=(/ve)
+value_in() {  # value_in REG KEY [NAME]: the data of a value, read by that reg.exe; the default without NAME
+  local tool=$1 which=(/ve)
+  shift
   [ $# -gt 1 ] && which=(/v "$2")
-  "$wine" "$reg32" query "$1" "${which[@]}" </dev/null 2>/dev/null | tr -d '\r' |
+  "$wine" "$tool" query "$1" "${which[@]}" </dev/null 2>/dev/null | tr -d '\r' |
     sed -n 's/^    .*    REG_[A-Z_]*    //p'
 }
-is() {  # is EXPECTED ACTUAL: equal, or both shown
-  [ "$1" = "$2" ] && return 0
-  echo "          expected '$1', found '$2'"
-  return 1
+value() {  # value KEY [NAME]: in the 32-bit view
+  value_in "$reg32" "$@"
 }
 registered_once_more() {  # the entries a registration writes, with the count $1
   local count=$1 ok=0
@@ -273,5 +408,89 @@ check "velmora-host in the second product's folder still plays the example" play
 check "the second product unregisters" test $? -eq 0
 rm -rf "$other_dir"
 check "after its unregistration nothing of Velmora is left" nothing_left
+
+# --- Upgrade and downgrade ------------------------------------------------
+# The next version (signed, from the copy) over the current one: a major
+# upgrade. Wine's msiexec shows no message under /qn (nor logs the refusal's
+# text): the refusal is read from the package's launch condition, formatted
+# with the property values the installer logged, as the installer formats
+# it for its message box.
+section "the upgrade to $next, and the refused downgrade"
+next_windows="Z:$next_msi"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+products() {  # the product codes the list of installed programs names Velmora, both registry views, on one line
+  local tool key
+  for tool in reg "$reg32"; do
+    "$wine" "$tool" query "$uninstall_key" </dev/null 2>/dev/null | tr -d '\r' | sed -n 's/.*\\\({[0-9A-Fa-f-]*}\)$/\1/p' |
+      while read -r key; do
+        [ "$(value_in "$tool" "$uninstall_key\\$key" DisplayName)" = Velmora ] && echo "$key"
+      done
+  done | sort -u | paste -sd ' '
+}
+refusal() {  # refusal LOG: the downgrade's message, formatted with the properties of LOG
+  local template
+  template=$(msiinfo export "$msi" LaunchCondition | tr -d '\r' | awk -F'\t' 'NR > 3 && $1 == "NOT WIX_DOWNGRADE_DETECTED" { print $2 }')
+  tr -d '\r' <"$1" | awk -v template="$template" '
+    /^Property\([SC]\): / {
+      line = substr($0, index($0, ": ") + 2)
+      split_at = index(line, " = ")
+      if (split_at > 0) value[substr(line, 1, split_at - 1)] = substr(line, split_at + 3)
+    }
+    END {
+      rest = template
+      while (match(rest, /\[[A-Za-z_][A-Za-z0-9_.]*\]/)) {
+        out = out substr(rest, 1, RSTART - 1) value[substr(rest, RSTART + 1, RLENGTH - 2)]
+        rest = substr(rest, RSTART + RLENGTH)
+      }
+      print out rest
+    }'
+}
+names_both() {  # names_both LOG: the refusal names the installed version and the package's
+  local message
+  message=$(refusal "$1")
+  case $message in
+    *"Velmora $next is installed"*"older version $version"*) return 0 ;;
+  esac
+  echo "          the message: '$message'"
+  return 1
+}
+next_in_place() {  # next_in_place COUNT: one product, the next version's; its DLL; the counts COUNT
+  local ok=0
+  is "$(code "$next_msi" PRODUCT)" "$(products)" || ok=1
+  cmp -s "$next_dll" "$install_dir/velmora.dll" || { echo "          the install folder does not hold $next's velmora.dll"; ok=1; }
+  registered_once_more "$1" || ok=1
+  return $ok
+}
+
+msiexec /i "$msi_windows"
+check "msiexec /i $version" test $? -eq 0
+check "one product is listed, $version" is "$(code "$msi" PRODUCT)" "$(products)"
+msiexec /i "$next_windows"
+check "msiexec /i $next over $version succeeds" test $? -eq 0
+check "one product is listed, $next; the install folder holds $next's (signed) DLL; counts 1" next_in_place 1
+check "velmora-host in the install folder plays $example against the signed $next DLL" plays "$install_dir"
+msiexec /i "$msi_windows"
+refused=$?
+check "msiexec /i $version over $next is refused" test $refused -ne 0
+check "  ... with a message that names both versions" names_both "build/msiexec-$msi_runs.log"
+check "  ... and changes nothing: one product, $next; its DLL; counts 1" next_in_place 1
+msiexec /x "$next_windows"
+check "msiexec /x $next succeeds" test $? -eq 0
+check "after the upgrade's round trip nothing of Velmora is left" nothing_left
+
+msiexec /i "$msi_windows"
+check "msiexec /i $version, again" test $? -eq 0
+mkdir -p "$other_dir"
+cp "$dll" "$other_dir/"
+(cd "$other_dir" && "$wine" "$regsvr32" /s velmora.dll </dev/null >/dev/null 2>&1)
+check "a second product registers the DLL from its own folder: counts 2" registered_once_more 2
+msiexec /i "$next_windows"
+check "msiexec /i $next over $version, with the second product there" test $? -eq 0
+check "one product is listed, $next; its DLL; counts still 2" next_in_place 2
+msiexec /x "$next_windows"
+check "msiexec /x $next leaves the second product's registration: count 1" registered_once_more 1
+(cd "$other_dir" && "$wine" "$regsvr32" /s /u velmora.dll </dev/null >/dev/null 2>&1)
+rm -rf "$other_dir"
+check "after the second product's unregistration nothing of Velmora is left" nothing_left
 
 finish

@@ -30,6 +30,8 @@ release=(
   faketime          # widl writes the time it runs into the type library
   zip unzip         # the package, and the check of its sums
   wixl msitools     # the installer: wixl writes it, msibuild adds the registration
+  osslsigncode      # Authenticode: signs the DLL and the installer, and verifies them
+  openssl           # the signer's name; the release test's throwaway certificate
 )
 
 sudo=""
