@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <regex>
 
 #include "host/host_text.h"
@@ -15,8 +16,10 @@
 #include "host/scenario_host.h"
 #include "velmora-host/scenario.h"
 
+using ATL::CComBSTR;
 using ATL::CComObject;
 using ATL::CComPtr;
+using ATL::CComVariant;
 
 namespace velmora_faults {
 namespace {
@@ -87,6 +90,13 @@ class ExampleStage : public ScenarioStage {
   CComPtr<CHostOptionsNode> TreeRoot() const override { return &m_host.Tree(); }
   HRESULT SettlingUpdate() override { return Settle(RunEvent::UpdateDataObject); }
   HRESULT SettlingLaunchPass() override { return Settle(RunEvent::StartIteration); }
+  HRESULT SettlingOutOfScopeUpdate() override { return Settle(RunEvent::UpdateDataObject, kNoScope); }
+  HRESULT DeliverDuringEvent(RunEvent event) override {
+    CComPtr<IUnknown> unknown;
+    const HRESULT hr = m_addin.QueryInterface(unknown.Receive());
+    if (FAILED(hr)) return hr;
+    return DeliverRunEvent(unknown, event, m_data);
+  }
 
   // The event's settings (the host's changes since the event before it),
   // then its data object.
@@ -106,14 +116,24 @@ class ExampleStage : public ScenarioStage {
   }
 
  private:
+  // "RUN_OPT" as no scope mode, for the update that takes every process
+  // out of the scope.
+  static constexpr LONG kNoScope = 0;
+
   // An event with no settings of its own: the data object as the
-  // scenario's last event left it.
-  HRESULT Settle(RunEvent event) {
+  // scenario's last event left it, with "RUN_OPT" replaced when runOpt is
+  // given.
+  HRESULT Settle(RunEvent event, std::optional<LONG> runOpt = std::nullopt) {
     velmora_scenario::Step settling;
     settling.event = RunEventName(event);
     m_data.Release();
-    const HRESULT hr = m_host.DataFor(settling, m_data);
+    HRESULT hr = m_host.DataFor(settling, m_data);
     if (FAILED(hr)) return hr;
+    if (runOpt) {
+      CComVariant mode(static_cast<int>(*runOpt));
+      hr = m_data->SetItemByName(CComBSTR(OLESTR("RUN_OPT")), mode.AsInput(), 0);
+      if (FAILED(hr)) return hr;
+    }
     CComPtr<IUnknown> unknown;
     const HRESULT found = m_addin.QueryInterface(unknown.Receive());
     if (FAILED(found)) return found;

@@ -40,6 +40,7 @@ using velmora_test::kListedIgnored;
 using velmora_test::kListedUsed;
 using velmora_test::kModeAll;
 using velmora_test::kModeChosen;
+using velmora_test::kModeNone;
 
 const char kAlwaysPath[] = "TestOptions/HooksMgr/DllInjector/ALWAYS";
 // The value the commit reads and writes back, as the end state's lines begin.
@@ -232,35 +233,58 @@ void DropResetEntries(const ScenarioStage& stage, std::vector<std::string>& line
   }
 }
 
+// The option tree below the root, one line per value, without the entries
+// the add-in created and has reset since; sorted.
+std::vector<std::string> TreeState(const ScenarioStage& stage) {
+  std::vector<std::string> lines;
+  const CComPtr<CHostOptionsNode> root = stage.TreeRoot();
+  if (root) {
+    lines.push_back(root->Path());
+    TreeLines(*root, lines);
+  }
+  DropResetEntries(stage, lines);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The names recorded as created, as a set without regard to case: whether
+// the add-in knows an entry, not how often or in which capitals.
+template <class Names>
+std::vector<std::string> CaseBlindSet(const Names& names) {
+  std::vector<std::string> set;
+  for (const CComBSTR& name : names) {
+    std::string text = HostUtf8(name.m_str ? name.m_str : OLESTR(""));
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    set.push_back(text);
+  }
+  std::sort(set.begin(), set.end());
+  set.erase(std::unique(set.begin(), set.end()), set.end());
+  return set;
+}
+
+// Runs one settling event; what it answers is checked by the caller.
+HRESULT PlaySettling(const char* what, const std::function<HRESULT()>& play) {
+  try {
+    return play();
+  } catch (...) {
+    ADD_FAILURE() << what << " let an exception out of the add-in";
+    return E_UNEXPECTED;
+  }
+}
+
 // The settling events, played without a fault and outside every count, and
 // the end state they leave.
 void Settle(ScenarioStage& stage, RunOutcome& outcome) {
   const bool tracked = stage.LaunchedProcessesKeepRunning();
-  HRESULT hr = E_UNEXPECTED;
-  try {
-    hr = stage.SettlingUpdate();
-  } catch (...) {
-    ADD_FAILURE() << "the settling update let an exception out of the add-in";
-  }
+  HRESULT hr = PlaySettling("the settling update", [&] { return stage.SettlingUpdate(); });
   EXPECT_TRUE(SUCCEEDED(hr)) << "the settling update gave " << HresultText(hr);
   if (tracked) NoteRunning(stage, "the settling update", outcome);
   stage.BeforeSettlingLaunchPass();
-  hr = E_UNEXPECTED;
-  try {
-    hr = stage.SettlingLaunchPass();
-  } catch (...) {
-    ADD_FAILURE() << "the settling launch pass let an exception out of the add-in";
-  }
+  hr = PlaySettling("the settling launch pass", [&] { return stage.SettlingLaunchPass(); });
   (void)hr;  // a launch that fails now fails in the fault-free run too: the end state compares it
   if (tracked) NoteRunning(stage, "the settling launch pass", outcome);
 
-  const CComPtr<CHostOptionsNode> root = stage.TreeRoot();
-  if (root) {
-    outcome.end.tree.push_back(root->Path());
-    TreeLines(*root, outcome.end.tree);
-  }
-  DropResetEntries(stage, outcome.end.tree);
-  std::sort(outcome.end.tree.begin(), outcome.end.tree.end());
+  outcome.end.tree = TreeState(stage);
   for (const LaunchedAppTable::View& entry : stage.AddIn().LaunchedApps().Entries()) {
     outcome.end.launched.push_back(AppKey(*entry.app) + (entry.process ? ": handle" : ": no handle"));
     if (tracked && entry.process) outcome.endProcesses.push_back({AppKey(*entry.app), ::GetProcessId(entry.process)});
@@ -268,6 +292,16 @@ void Settle(ScenarioStage& stage, RunOutcome& outcome) {
 #ifndef _WIN32
   if (tracked) outcome.liveTargets = LiveTargets();
 #endif
+
+  // Every process out of the scope: what a fault left unrecorded (an entry
+  // written and not known, a user's copy lost) shows now, where a settling
+  // update that keeps the same scope would write it over again.
+  hr = PlaySettling("the out-of-scope update", [&] { return stage.SettlingOutOfScopeUpdate(); });
+  EXPECT_TRUE(SUCCEEDED(hr)) << "the out-of-scope update gave " << HresultText(hr);
+  outcome.end.outOfScopeTree = TreeState(stage);
+  const CHookConfigurator& configurator = stage.AddIn().HookConfigurator();
+  outcome.end.createdHooks = CaseBlindSet(configurator.CreatedHooksEntries());
+  outcome.end.createdAlways = CaseBlindSet(configurator.CreatedAlwaysEntries());
 }
 
 }  // namespace
@@ -291,6 +325,18 @@ void FaultHost::Stop() {
     AwaitLaunchedExits();
   }
   TearDown();
+}
+
+HRESULT FaultHost::SettlingOutOfScopeUpdate() {
+  data->SetItem(OLESTR("RUN_OPT"), HostI4(kModeNone));
+  return Update();
+}
+
+HRESULT FaultHost::DeliverDuringEvent(RunEvent event) {
+  CComPtr<IUnknown> unknown;
+  const HRESULT hr = addin.QueryInterface(unknown.Receive());
+  if (FAILED(hr)) return hr;
+  return DeliverRunEvent(unknown, event, data);
 }
 
 void FaultHost::BeforeSettlingLaunchPass() {
@@ -508,12 +554,29 @@ RunOutcome PlayScenario(const FaultScenario& scenario, const RunPlan& plan) {
     CHostCallLog& log = stage->CallLog();
     log.StartCounting();
     if (plan.host) log.PlanFault(plan.host->index, plan.host->fault);
+    // The step in progress, for the re-entry to say where it came.
+    size_t current = 0;
+    if (plan.reentry) {
+      ScenarioStage* const played = stage.get();
+      const RunEvent event = plan.reentry->event;
+      log.PlanReentry(plan.reentry->index, [played, event, &current, &outcome] {
+        HRESULT hr = E_UNEXPECTED;
+        try {
+          hr = played->DeliverDuringEvent(event);
+        } catch (...) {
+          ADD_FAILURE() << RunEventName(event) << ", delivered during another event, let an exception out of the add-in";
+        }
+        outcome.reentryStep = current;
+        outcome.reentryResult = hr;
+      });
+    }
 #ifndef _WIN32
     platform_testing::StartCountingCalls();
     if (plan.platform) platform_testing::PlanCallFault(plan.platform->index, plan.platform->fault);
 #endif
     for (size_t i = 0; i < scenario.steps.size(); ++i) {
       const ScenarioStep& step = scenario.steps[i];
+      current = i;
       if (step.prepare) step.prepare(*stage);
       const bool metBefore = FaultMet(*stage);
       HRESULT hr = E_UNEXPECTED;
@@ -600,6 +663,20 @@ std::string Difference(const std::vector<std::string>& expected, const std::vect
 
 }  // namespace
 
+namespace {
+
+void ExpectKnows(const std::vector<std::string>& expected, const std::vector<std::string>& created,
+                 const char* half) {
+  std::vector<std::string> unknown;
+  std::set_difference(expected.begin(), expected.end(), created.begin(), created.end(), std::back_inserter(unknown));
+  std::string names;
+  for (const std::string& name : unknown) names += " " + name;
+  EXPECT_TRUE(unknown.empty()) << "entries the fault-free run recorded as created under " << half
+                               << ", which this run does not know as its own:" << names;
+}
+
+}  // namespace
+
 bool CheckConverged(const FaultScenario& scenario, const RunOutcome& baseline, const RunOutcome& run,
                     const Excuses& excuses) {
   const std::optional<EventContext> faulted =
@@ -624,6 +701,24 @@ bool CheckConverged(const FaultScenario& scenario, const RunOutcome& baseline, c
     }
     EXPECT_TRUE(expected == tree) << "the option tree after the settling events is not the fault-free one:"
                                   << Difference(expected, tree);
+    std::vector<std::string> expectedOut = baseline.end.outOfScopeTree;
+    std::vector<std::string> treeOut = run.end.outOfScopeTree;
+    if (excuses.commitReadAnsweredFalsely) {
+      auto isCommitted = [](const std::string& line) { return line.rfind(kCommittedValue, 0) == 0; };
+      expectedOut.erase(std::remove_if(expectedOut.begin(), expectedOut.end(), isCommitted), expectedOut.end());
+      treeOut.erase(std::remove_if(treeOut.begin(), treeOut.end(), isCommitted), treeOut.end());
+    }
+    EXPECT_TRUE(expectedOut == treeOut)
+        << "the option tree once every process left the scope is not the fault-free one:"
+        << Difference(expectedOut, treeOut);
+    // Every entry the fault-free run knows as its own, this run knows too:
+    // one it does not know, it took for the user's own (the fault left it
+    // written and unrecorded) and restores as such for good. A run may know
+    // more: a failed lookup names a file's process otherwise, a failed
+    // option read takes the option's default, and the entry so created is
+    // recorded, and reset, as it should be (the tree above shows it reset).
+    ExpectKnows(baseline.end.createdHooks, run.end.createdHooks, "Hooks");
+    ExpectKnows(baseline.end.createdAlways, run.end.createdAlways, "ALWAYS");
   }
   const bool exitCodeUnread = excuses.exitCodeUnread;
   std::vector<std::string> expectedLaunched = baseline.end.launched;

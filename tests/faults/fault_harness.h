@@ -6,9 +6,13 @@
 // every kernel handle given back, the configurator's lists true to the
 // option tree. What the event then returns is the failure table's business
 // (failure_table.h). After the scenario's events (the fault met in one of
-// them), every run plays the same two settling events without a fault, one
-// update and one launch pass, and records the end state they leave: a run
-// whose end state differs from the fault-free run's lost something for good.
+// them), every run plays the same settling events without a fault, one
+// update and one launch pass, and records the end state they leave, then one
+// more update that takes every process out of the scope, and records the
+// tree again: a run whose end state differs from the fault-free run's lost
+// something for good. A run may also have the host deliver a second run
+// event from inside one of the add-in's calls (a re-entry), instead of a
+// fault.
 #ifndef VELMORA_TESTS_FAULTS_FAULT_HARNESS_H
 #define VELMORA_TESTS_FAULTS_FAULT_HARNESS_H
 
@@ -20,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "addin/run_event_table.h"
 #include "host/call_log.h"
 #include "host/file_locator.h"
 #include "tests/events/scope_host.h"
@@ -51,9 +56,14 @@ class ScenarioStage {
   virtual ATL::CComPtr<CHostOptionsNode> TreeRoot() const = 0;
 
   // The settling events, with the data object the scenario's events carry
-  // as they left it.
+  // as they left it; the last one with "RUN_OPT" 0, so that every process
+  // leaves the scope and only what the add-in restores or resets is left.
   virtual HRESULT SettlingUpdate() = 0;
   virtual HRESULT SettlingLaunchPass() = 0;
+  virtual HRESULT SettlingOutOfScopeUpdate() = 0;
+  // Delivers a run event as the host does, with the data object of the
+  // event in progress: a re-entry.
+  virtual HRESULT DeliverDuringEvent(RunEvent event) = 0;
   // Before the settling launch pass: by default every launched process is
   // let end first, so that the pass finds the same in every run.
   virtual void BeforeSettlingLaunchPass() { AwaitLaunchedExits(); }
@@ -86,6 +96,8 @@ class FaultHost : public ScopeHostTest, public ScenarioStage {
   ATL::CComPtr<CHostOptionsNode> TreeRoot() const override { return root; }
   HRESULT SettlingUpdate() override { return Update(); }
   HRESULT SettlingLaunchPass() override { return startup->StartIteration(data); }
+  HRESULT SettlingOutOfScopeUpdate() override;
+  HRESULT DeliverDuringEvent(RunEvent event) override;
   void BeforeSettlingLaunchPass() override;
   bool LaunchedProcessesKeepRunning() const override { return keepLaunchedRunning; }
 
@@ -139,8 +151,15 @@ struct PlatformFaultPlan {
 };
 #endif
 
+// A second run event delivered from inside the host call counted `index`.
+struct ReentryPlan {
+  size_t index;
+  RunEvent event;
+};
+
 struct RunPlan {
   std::optional<HostFaultPlan> host;
+  std::optional<ReentryPlan> reentry;
 #ifndef _WIN32
   std::optional<PlatformFaultPlan> platform;
   // The n-th allocation (from 0) of the platform's BSTR/SAFEARRAY functions,
@@ -157,6 +176,11 @@ struct RunPlan {
 struct EndState {
   std::vector<std::string> tree;
   std::vector<std::string> launched;
+  // After the out-of-scope update: the tree as above, and the names the
+  // configurator holds as created, each half's, case-blind and sorted.
+  std::vector<std::string> outOfScopeTree;
+  std::vector<std::string> createdHooks;
+  std::vector<std::string> createdAlways;
 };
 
 // A process seen running in the launched table after some event.
@@ -171,6 +195,10 @@ struct RunOutcome {
   size_t hostCalls = 0;
   // The step during which the planned fault (of whatever kind) was met.
   std::optional<size_t> faultStep;
+  // The step during which the planned re-entry came, and what the event
+  // delivered then answered.
+  std::optional<size_t> reentryStep;
+  std::optional<HRESULT> reentryResult;
   std::optional<CHostCall> faultedCall;
 #ifndef _WIN32
   std::vector<platform_testing::FaultedCall> platformCalls;

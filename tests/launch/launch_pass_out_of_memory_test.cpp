@@ -3,6 +3,8 @@
 // process it held or started. A process carried over from an earlier pass,
 // or launched before the failure, stays in the table with its handle, so
 // that the next pass starts no second copy of an application still running.
+// And a pass that has launched every row it had to is done: an allocation
+// that fails after that fails neither the pass nor its table.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -68,13 +70,20 @@ TEST_P(LaunchPassOutOfMemoryTest, NoProcessIsLostAndNoneStartedTwice) {
         ASSERT_HR(S_OK, launch_pass::Run(data, nullptr, table));
       }
 
+      const size_t startedBefore = ProcessesStarted(platform_testing::CountedCalls());
       platform_testing::StartCountingAllocations(n);
+      HRESULT failing = E_OUTOFMEMORY;  // what the add-in makes of a throw at its interface
       try {
-        (void)launch_pass::Run(data, nullptr, table);  // out of memory or not, the table is what counts
+        failing = launch_pass::Run(data, nullptr, table);
       } catch (...) {
-        // The add-in turns this into E_OUTOFMEMORY at its interface.
       }
       allocations = platform_testing::StopCountingAllocations();
+      // A pass that has launched every row it had to is done: an allocation
+      // that fails after that must not fail it, nor change its table.
+      if (!runningBefore && ProcessesStarted(platform_testing::CountedCalls()) - startedBefore == 2) {
+        EXPECT_HR(S_OK, failing) << "the pass failed after its last launch";
+        EXPECT_EQ(2u, table->Size()) << "the pass's table, after its last launch";
+      }
 
       ASSERT_HR(S_OK, launch_pass::Run(data, nullptr, table));
       const size_t started = ProcessesStarted(platform_testing::CountedCalls());
