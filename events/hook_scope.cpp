@@ -9,6 +9,7 @@
 #include <host.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "events/bc_apps.h"
@@ -33,6 +34,7 @@ namespace {
 const DWORD kPathBufferChars = 1041;
 const DWORD kPathLimit = 1040;
 const LONG kRunModeRestricted = 1;
+constexpr LONGLONG kLargestIndex = std::numeric_limits<LONG>::max();
 
 // The host's run mode; 0 when its provider cannot be created or asked.
 LONG ReadRunMode() {
@@ -123,11 +125,14 @@ bool IsInterfaceList(const SAFEARRAY* psa) {
     return hr;
   }
   if (IsInterfaceList(addIns.Get())) {
-    LONG upper = 0;
-    if (FAILED(::SafeArrayGetUBound(addIns.Get(), 1, &upper))) upper = 0;
-    for (LONG i = 0; i <= upper; ++i) {
+    // Every element from the array's lower bound, wherever the host started
+    // it; counted in 64 bits, since no LONG index goes past the largest LONG.
+    const SAFEARRAYBOUND bound = addIns.Get()->rgsabound[0];
+    const LONGLONG end = LONGLONG{bound.lLbound} + bound.cElements;
+    for (LONGLONG i = bound.lLbound; i < end && i <= kLargestIndex; ++i) {
+      LONG index = static_cast<LONG>(i);
       CComPtr<IUnknown> element;
-      if (FAILED(::SafeArrayGetElement(addIns.Get(), &i, element.Receive())) || !element) continue;
+      if (FAILED(::SafeArrayGetElement(addIns.Get(), &index, element.Receive())) || !element) continue;
       const CComBSTR name = AddInName(element);
       const OLECHAR* text = name.m_str ? name.m_str : OLESTR("");
       if (_wcsicmp(text, k.bstrWebAddIn) != 0 && _wcsicmp(text, k.bstrSiebelAddIn) != 0) continue;

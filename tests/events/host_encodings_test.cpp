@@ -17,6 +17,7 @@
 
 #include "tests/events/run_options.h"
 #include "tests/events/scope_host.h"
+#include "tests/platform/support/target_session.h"
 #include "tests/support/hresult.h"
 
 using ATL::CComPtr;
@@ -31,6 +32,9 @@ using velmora_test::kListedIgnored;
 using velmora_test::kListedUsed;
 using velmora_test::kModeAll;
 using velmora_test::kModeChosen;
+using velmora_test::TargetProgramPath;
+using velmora_test::TargetSession;
+using velmora_test::TargetStart;
 
 // ---------------------------------------------------------------------------
 // Integer encodings
@@ -339,7 +343,7 @@ enum class Shape {
   kTable,            // 2-D VARIANT table, columns x rows, lower bounds 0
   kNoArray,          // VT_ARRAY|VT_VARIANT with no array: an empty dynamic array
   kNoRows,           // the table with 0 rows
-  kLowerBoundsOne,   // the table with lower bounds 1 (the host's column 0 empty)
+  kLowerBoundsOne,   // the table with lower bounds 1, as one-based clients build it
   kOneDimension,     // the values alone, one dimension of VARIANT
   kThreeDimensions,  // columns x rows x 1
   kBstrCells,        // a table of BSTRs, handed over as VT_ARRAY|VT_VARIANT
@@ -375,7 +379,45 @@ void Fill(SAFEARRAY* psa, const std::vector<CComVariant>& values, const std::fun
   }
 }
 
-// One list of the data object (its values in column 1) in the given shape.
+// The host's own first column, which the add-in never reads: a text per row
+// that names a program, so that a reader taking it for the values hooks and
+// launches something of the host's.
+std::vector<CComVariant> HostColumn(size_t rows) {
+  std::vector<CComVariant> column;
+  for (size_t r = 0; r < rows; ++r) {
+    const std::string text = "host-id-" + std::to_string(r) + ".exe";
+    column.push_back(HostBstr(WideString(text.begin(), text.end()).c_str()));
+  }
+  return column;
+}
+
+// The host's column and the values beside it, in a table whose dimensions
+// start at the given lower bounds.
+void FillTable(SAFEARRAY* psa, const std::vector<CComVariant>& values, LONG columnLbound, LONG rowLbound) {
+  Fill(psa, HostColumn(values.size()), [&](LONG r, LONG* i) {
+    i[0] = columnLbound;
+    i[1] = rowLbound + r;
+  });
+  Fill(psa, values, [&](LONG r, LONG* i) {
+    i[0] = columnLbound + 1;
+    i[1] = rowLbound + r;
+  });
+}
+
+// One list of the data object (the host's column, then the values) as a
+// table of VARIANTs whose dimensions start at the given lower bounds.
+CComVariant BoundedList(LONG columnLbound, LONG rowLbound, const std::vector<CComVariant>& values) {
+  SAFEARRAYBOUND bounds[2] = {{2, columnLbound}, {static_cast<ULONG>(values.size()), rowLbound}};
+  CComVariant item;
+  item.vt = VT_ARRAY | VT_VARIANT;
+  item.parray = SafeArrayCreate(VT_VARIANT, 2, bounds);
+  EXPECT_NE(nullptr, item.parray);
+  if (item.parray) FillTable(item.parray, values, columnLbound, rowLbound);
+  return item;
+}
+
+// One list of the data object (the host's column, then the values) in the
+// given shape.
 CComVariant ListIn(Shape shape, const std::vector<CComVariant>& values) {
   const ULONG rows = static_cast<ULONG>(values.size());
   CComVariant item;
@@ -390,19 +432,13 @@ CComVariant ListIn(Shape shape, const std::vector<CComVariant>& values) {
       psa = SafeArrayCreate(shape == Shape::kBstrCells || shape == Shape::kBstrArray ? VT_BSTR : VT_VARIANT, 2,
                             bounds);
       if (shape == Shape::kBstrArray) item.vt = VT_ARRAY | VT_BSTR;
-      if (shape != Shape::kNoRows) Fill(psa, values, [](LONG r, LONG* i) { i[0] = 1;
-        i[1] = r; });
+      if (shape != Shape::kNoRows) FillTable(psa, values, 0, 0);
       break;
     }
     case Shape::kNoArray:
       break;
-    case Shape::kLowerBoundsOne: {
-      SAFEARRAYBOUND bounds[2] = {{2, 1}, {rows, 1}};
-      psa = SafeArrayCreate(VT_VARIANT, 2, bounds);
-      Fill(psa, values, [](LONG r, LONG* i) { i[0] = 2;
-        i[1] = r + 1; });
-      break;
-    }
+    case Shape::kLowerBoundsOne:
+      return BoundedList(1, 1, values);
     case Shape::kOneDimension:
       psa = SafeArrayCreateVector(VT_VARIANT, 0, rows);
       Fill(psa, values, [](LONG r, LONG* i) { i[0] = r; });
@@ -455,18 +491,19 @@ struct ListOutcome {
 ListOutcome Expected(const std::string& key, Shape shape) {
   switch (shape) {
     case Shape::kTable:
+    case Shape::kLowerBoundsOne:
+      // Each row from the column after the host's, wherever the array's
+      // dimensions start.
       return {S_OK, WithoutCells("")};
     case Shape::kNoArray:
     case Shape::kNoRows:
     case Shape::kThreeDimensions:
       // No rows: a three-dimensional array is no table.
       return {S_OK, WithoutCells(key)};
-    case Shape::kLowerBoundsOne:
     case Shape::kOneDimension:
-      // The rows are counted, but column 1 of row r cannot be read: the
-      // wrapper indexes from 0 and the host's array starts at 1, or the
-      // array has a single column. FILES_LIST then names no file at all,
-      // and only the command row is left.
+      // The rows are counted, but the array has a single column: no row has
+      // a value. FILES_LIST then names no file at all, and only the command
+      // row is left.
       if (key == "FILES_LIST") return {S_OK, {kHostDefault, kExplorerOff, kCommandRow, "all off", "commit"}};
       return {S_OK, WithoutCells(key)};
     case Shape::kBstrCells:
@@ -498,6 +535,61 @@ TEST(HostEncodings, EachListInEachShape) {
         t.TearDown();
       }
     }
+  }
+}
+
+// A list whose dimensions do not start at 0 is read from the same rows and
+// the same value column as one that does. The host's column is filled: a
+// reader counting from 0 would take the host's text for the user's
+// applications, hook it and launch it.
+TEST(HostEncodings, ListsAreReadFromTheirLowerBounds) {
+  const struct {
+    const char* name;
+    LONG columnLbound;
+    LONG rowLbound;
+  } bounds[] = {
+      {"from 0", 0, 0},
+      {"from 1, as one-based clients build them", 1, 1},
+      {"columns from -1, rows from 3", -1, 3},
+  };
+  const WideString target = TargetProgramPath();
+  const std::string targetName = ProcessNameOf(target.c_str());
+  for (const auto& b : bounds) {
+    SCOPED_TRACE(b.name);
+    TargetSession session;
+    ASSERT_TRUE(session.IsValid());
+    HostEncodingsTest t;
+    t.SetUp();
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    t.SetRunOptions(kModeChosen, kHostChildrenHooked, kExplorerUnhooked, kListedUsed);
+    // A command, and the target program marked for launching.
+    const struct {
+      const OLECHAR* key;
+      std::vector<CComVariant> values;
+    } lists[] = {
+        {OLESTR("FILES_LIST"), {CComVariant(OLESTR("app.exe")), CComVariant(target.c_str())}},
+        {OLESTR("DIRS_LIST"), {CComVariant(OLESTR("")), CComVariant(OLESTR(""))}},
+        {OLESTR("ARGS_LIST"), {CComVariant(OLESTR("")), CComVariant(OLESTR(""))}},
+        {OLESTR("APPS_LIST"), {CComVariant(OLESTR("tool.exe -x")), CComVariant(OLESTR(""))}},
+        {OLESTR("LNCH_LIST"), {HostI4(0), HostI4(1)}},
+        {OLESTR("DESC_LIST"), {HostI4(0), HostI4(1)}},
+    };
+    for (const auto& list : lists) t.data->SetItem(list.key, BoundedList(b.columnLbound, b.rowLbound, list.values));
+
+    t.log->Clear();
+    EXPECT_HR(S_OK, t.Update());
+    EXPECT_EQ(Calls({kHostDefault, kExplorerOff, kCommandRow, "add " + targetName + " hook 1 children 1", "all off",
+                     "commit"}),
+              t.ScopeCalls());
+
+    EXPECT_HR(S_OK, t.startup->StartIteration(t.data));
+    TargetStart start;
+    EXPECT_TRUE(session.AwaitStart(&start)) << "the row marked for launching started nothing";
+    const std::vector<LaunchedAppTable::View> launched = t.addin->LaunchedApps().Entries();
+    ASSERT_EQ(1u, launched.size());
+    EXPECT_EQ(targetName, HostUtf8(launched[0].app->m_strProcessName));
+    EXPECT_TRUE(session.Stop());
+    t.TearDown();
   }
 }
 
@@ -543,6 +635,7 @@ TEST(HostEncodings, ComponentListsInEachShape) {
         Calls expectedAdded;
         switch (shape.shape) {
           case Shape::kTable:
+          case Shape::kLowerBoundsOne:
             expectedAdded = {kFirst, "add next.exe hook 1 children 1"};
             break;
           case Shape::kBstrCells:
@@ -577,6 +670,7 @@ TEST(HostEncodings, AddInArraysAndNames) {
   } shapes[] = {
       {"interfaces", HostAddInArray::Interfaces, true},
       {"lower bound 1", HostAddInArray::LowerBoundOne, true},
+      {"lower bound -2", HostAddInArray::NegativeLowerBound, true},
       {"VARIANTs", HostAddInArray::Variants, false},
       {"BSTRs", HostAddInArray::Strings, false},
       {"two dimensions", HostAddInArray::TwoDimensional, false},
