@@ -5,9 +5,10 @@
 // AddIn Manager's array, and the descriptor's lists. Each row states what
 // the add-in must make of it.
 //
-// Where the integers count: "RUN_OPT" on an update is an integer of any
-// width, each read by its own field; every other integer option counts only
-// as VT_I4, and the launch pass reads "RUN_OPT" that way too. Values read
+// Where the integers count: each option of the data object ("RUN_OPT" and
+// the three scope options, on an update and in the launch pass alike) is an
+// integer of any width, each read by its own field, a boolean as its -1 or
+// 0; the test options' automation switch counts only as VT_I4. Values read
 // back from the option tree are converted (VariantChangeType), so any
 // encoding that converts counts. Nothing here depends on what the rest of a
 // VARIANT held: the "over stale bytes" writes make sure of it.
@@ -41,9 +42,13 @@ using velmora_test::TargetStart;
 
 enum class Kind {
   kInteger,  // an integer type: read by its own width where integers count
-  kVtI4,     // VT_I4 itself, the one type every option read takes
+  kVtI4,     // VT_I4 itself, the one type every integer read takes
+  kBoolean,  // -1 or 0: an option's value, but never a scope mode
   kOther,    // anything else: no integer, whatever its bits say
 };
+
+bool IsOptionValue(Kind kind) { return kind != Kind::kOther; }
+bool IsScopeMode(Kind kind) { return kind == Kind::kInteger || kind == Kind::kVtI4; }
 
 struct Encoding {
   const char* name;
@@ -153,7 +158,7 @@ const Encoding kEncodings[] = {
     // An error code is a 32-bit integer; it does not convert to one.
     {"VT_ERROR", Kind::kInteger, [](LONG v) { return Typed(VT_ERROR, v); }, false},
     // A boolean is -1 or 0: never a scope mode, but it converts.
-    {"VT_BOOL", Kind::kOther, [](LONG v) { return Typed(VT_BOOL, v); }, true},
+    {"VT_BOOL", Kind::kBoolean, [](LONG v) { return Typed(VT_BOOL, v); }, true},
     {"VT_R4", Kind::kOther, [](LONG v) { return Typed(VT_R4, v); }, true},
     {"VT_R8", Kind::kOther, [](LONG v) { return Typed(VT_R8, v); }, true},
     {"VT_BSTR digits", Kind::kOther, Digits, true},
@@ -200,7 +205,7 @@ TEST(HostEncodings, RunOptionOnAnUpdateIsAnIntegerOfAnyWidth) {
   ForEachCase([](HostEncodingsTest& t, const Encoding& encoding) {
     t.SetRunOptions(kModeAll);
     t.SetRows({});
-    const bool integer = encoding.kind != Kind::kOther;
+    const bool integer = IsScopeMode(encoding.kind);
     t.data->SetItem(OLESTR("RUN_OPT"), encoding.make(1));
     t.log->Clear();
     EXPECT_HR(S_OK, t.Update());
@@ -215,9 +220,10 @@ TEST(HostEncodings, RunOptionOnAnUpdateIsAnIntegerOfAnyWidth) {
   });
 }
 
-// Above the range of a LONG an integer is no mode, even where its low 32
-// bits would read as one.
-TEST(HostEncodings, RunOptionBeyondThirtyTwoBitsIsNoMode) {
+// Above the range of a LONG an integer is no option's value, even where its
+// low 32 bits would read as one: no mode on an update or in the launch pass,
+// and Explorer, whose option would be 1, left out.
+TEST(HostEncodings, ValuesBeyondThirtyTwoBitsAreNone) {
   for (const HostVariantWrite write : kWrites) {
     SCOPED_TRACE(HostVariantWriteName(write));
     for (const VARTYPE vt : {VT_I8, VT_UI8}) {
@@ -227,32 +233,44 @@ TEST(HostEncodings, RunOptionBeyondThirtyTwoBitsIsNoMode) {
       t.data->AnswerItemsBy(write);
       t.SetRunOptions(kModeChosen);
       t.SetRows({});
-      CComVariant wide;
-      wide.vt = vt;
-      wide.llVal = (LONGLONG{1} << 32) + 2;
-      t.data->SetItem(OLESTR("RUN_OPT"), wide);
+      const auto wide = [vt](LONG low) {
+        CComVariant value;
+        value.vt = vt;
+        value.llVal = (LONGLONG{1} << 32) + low;
+        return value;
+      };
+      t.data->SetItem(OLESTR("RUN_OPT"), wide(2));
       t.log->Clear();
       EXPECT_HR(S_OK, t.Update());
       EXPECT_EQ(Calls({"commit"}), t.ScopeCalls());
+      t.log->Clear();
+      EXPECT_HR(S_OK, t.startup->StartIteration(t.data));
+      EXPECT_EQ(1u, t.log->Calls({HostOperation::GetItemByName}).size()) << "the pass went past RUN_OPT";
+
+      t.data->SetItem(OLESTR("RUN_OPT"), HostI4(kModeChosen));
+      t.data->SetItem(OLESTR("EXPL_DSC_OPT"), wide(1));
+      t.log->Clear();
+      EXPECT_HR(S_OK, t.Update());
+      EXPECT_EQ(Calls({kHostDefault, "all off", "commit"}), t.ScopeCalls());
       t.TearDown();
     }
   }
 }
 
-TEST(HostEncodings, TheThreeScopeOptionsCountOnlyAsVtI4) {
+TEST(HostEncodings, TheThreeScopeOptionsAreIntegersOfAnyWidth) {
   const struct {
     const OLECHAR* key;
     LONG value;
-    Calls whenVtI4;
+    Calls whenSet;
     Calls otherwise;
   } options[] = {
-      // The host's own executable: added only for a VT_I4, here 0.
+      // The host's own executable: added only for an option's value, here 0.
       {OLESTR("OV_DSC_OPT"), 0, {"add <host> hook 0 children 0", kExplorerOff, "all off", "commit"},
        {kExplorerOff, "all off", "commit"}},
-      // Explorer: hooked for a VT_I4 1, left out otherwise.
+      // Explorer: hooked for 1 (true), left out for what is no value.
       {OLESTR("EXPL_DSC_OPT"), 1, {kHostDefault, "add explorer.exe hook 1 children 1", "all off", "commit"},
        {kHostDefault, "all off", "commit"}},
-      // The user's list: read for a non-zero VT_I4 only.
+      // The user's list: read for a non-zero value only.
       {OLESTR("SPECAPP_DSC_OPT"), 1,
        {kHostDefault, kExplorerOff, "add tool.exe hook 1 children 0", "all off", "commit"},
        {kHostDefault, kExplorerOff, "all off", "commit"}},
@@ -266,7 +284,7 @@ TEST(HostEncodings, TheThreeScopeOptionsCountOnlyAsVtI4) {
       t.data->SetItem(option.key, encoding.make(option.value));
       t.log->Clear();
       EXPECT_HR(S_OK, t.Update());
-      EXPECT_EQ(encoding.kind == Kind::kVtI4 ? option.whenVtI4 : option.otherwise, t.ScopeCalls());
+      EXPECT_EQ(IsOptionValue(encoding.kind) ? option.whenSet : option.otherwise, t.ScopeCalls());
     });
   }
 }
@@ -279,9 +297,10 @@ bool ReadTheList(const CHostCallLog& log) {
   return false;
 }
 
-TEST(HostEncodings, TheLaunchPassTakesItsOptionsOnlyAsVtI4) {
+// The launch pass reads its two options as the update does: "RUN_OPT" 2 and
+// "SPECAPP_DSC_OPT" 1 (a boolean's -1 too) in any integer width.
+TEST(HostEncodings, TheLaunchPassTakesItsOptionsInAnyWidth) {
   ForEachCase([](HostEncodingsTest& t, const Encoding& encoding) {
-    const bool counts = encoding.kind == Kind::kVtI4;
     // A row not marked for launching: the pass reads it and starts nothing.
     t.SetRunOptions(kModeChosen, kHostChildrenHooked, kExplorerUnhooked, kListedUsed);
     t.SetRows({{.app = nullptr, .file = OLESTR("app.exe"), .dir = nullptr, .args = nullptr,
@@ -290,13 +309,13 @@ TEST(HostEncodings, TheLaunchPassTakesItsOptionsOnlyAsVtI4) {
     t.data->SetItem(OLESTR("RUN_OPT"), encoding.make(2));
     t.log->Clear();
     EXPECT_HR(S_OK, t.startup->StartIteration(t.data));
-    EXPECT_EQ(counts, ReadTheList(*t.log)) << "RUN_OPT";
+    EXPECT_EQ(IsScopeMode(encoding.kind), ReadTheList(*t.log)) << "RUN_OPT";
     t.data->SetItem(OLESTR("RUN_OPT"), HostI4(2));
 
     t.data->SetItem(OLESTR("SPECAPP_DSC_OPT"), encoding.make(1));
     t.log->Clear();
     EXPECT_HR(S_OK, t.startup->StartIteration(t.data));
-    EXPECT_EQ(counts, ReadTheList(*t.log)) << "SPECAPP_DSC_OPT";
+    EXPECT_EQ(IsOptionValue(encoding.kind), ReadTheList(*t.log)) << "SPECAPP_DSC_OPT";
   });
 }
 
