@@ -137,23 +137,21 @@ struct LowerBoundsCase {
   USHORT dims;
   LONG columnLbound;  // of the leftmost dimension; unused for one dimension
   LONG rowLbound;     // of the rightmost one
-  ULONG rows;
-  // Rows the array has but no LONG index can reach (its bounds pass the
-  // largest LONG): outside the table for the wrapper.
-  ULONG unreachableRows;
 };
+
+constexpr ULONG kBoundedRows = 3;
 
 // Printed by its fields: GoogleTest's fallback prints the raw bytes, padding included.
 void PrintTo(const LowerBoundsCase& c, std::ostream* os) { *os << c.name; }
 
-// The host's array with the case's bounds; each reachable cell (row,
-// column) counted from the lower bounds holds CellValue(row, column).
+// The host's array with the case's bounds; each cell (row, column) counted
+// from the lower bounds holds CellValue(row, column).
 SafeArray MakeBoundedList(const LowerBoundsCase& c, ULONG columns) {
-  SAFEARRAYBOUND bounds[2] = {{columns, c.columnLbound}, {c.rows, c.rowLbound}};
+  SAFEARRAYBOUND bounds[2] = {{columns, c.columnLbound}, {kBoundedRows, c.rowLbound}};
   if (c.dims == 1) bounds[0] = bounds[1];
   SafeArray list(::SafeArrayCreate(VT_VARIANT, c.dims, bounds));
   if (!list) return list;
-  for (LONG row = 0; row < static_cast<LONG>(c.rows - c.unreachableRows); ++row) {
+  for (LONG row = 0; row < static_cast<LONG>(kBoundedRows); ++row) {
     for (LONG column = 0; column < (c.dims == 1 ? 1 : static_cast<LONG>(columns)); ++column) {
       VARIANT v = MakeI4(CellValue(row, column));
       LONG indices[2] = {c.dims == 1 ? c.rowLbound + row : c.columnLbound + column, c.rowLbound + row};
@@ -175,11 +173,11 @@ TEST_P(KexSafeArrayLowerBounds, CellsCountFromEachDimensionsLowerBound) {
   ASSERT_TRUE(list);
   CKexSafeArray array;
   array.Attach(list.get(), false);
-  EXPECT_EQ(c.rows, array.GetRowCount());
+  EXPECT_EQ(kBoundedRows, array.GetRowCount());
   EXPECT_EQ(columns, array.GetColumnCount());
 
-  const LONG reachable = static_cast<LONG>(c.rows - c.unreachableRows);
-  for (LONG row = 0; row < reachable; ++row) {
+  const LONG rows = static_cast<LONG>(kBoundedRows);
+  for (LONG row = 0; row < rows; ++row) {
     for (LONG column = 0; column < static_cast<LONG>(columns); ++column) {
       Variant cell;
       ASSERT_HR(S_OK, array.GetElement(cell.get(), row, column)) << "row " << row << ", column " << column;
@@ -190,16 +188,14 @@ TEST_P(KexSafeArrayLowerBounds, CellsCountFromEachDimensionsLowerBound) {
     }
   }
   VARIANT out = MakeI4(kUntouched);
-  for (LONG row = reachable; row <= static_cast<LONG>(c.rows); ++row) {
-    EXPECT_HR(E_INVALIDARG, array.GetElement(&out, row, 0)) << "row " << row;
-  }
+  EXPECT_HR(E_INVALIDARG, array.GetElement(&out, rows, 0));
   EXPECT_HR(E_INVALIDARG, array.GetElement(&out, 0, static_cast<LONG>(columns)));
   EXPECT_HR(E_INVALIDARG, array.GetElement(&out, -1, 0));
   EXPECT_EQ(kUntouched, out.lVal);
 
-  // The last reachable cell, written through the wrapper, is the array's
-  // element at the lower bounds plus the row and the column.
-  const LONG row = reachable - 1;
+  // The last cell, written through the wrapper, is the array's element at
+  // the lower bounds plus the row and the column.
+  const LONG row = rows - 1;
   const LONG column = static_cast<LONG>(columns) - 1;
   VARIANT value = MakeI4(kUntouched);
   ASSERT_HR(S_OK, array.PutElement(&value, row, column));
@@ -208,28 +204,54 @@ TEST_P(KexSafeArrayLowerBounds, CellsCountFromEachDimensionsLowerBound) {
   ASSERT_HR(S_OK, ::SafeArrayGetElement(list.get(), indices, stored.get()));
   EXPECT_EQ(VT_I4, stored->vt);
   EXPECT_EQ(kUntouched, stored->lVal);
-  EXPECT_HR(E_INVALIDARG, array.PutElement(&value, reachable, 0));
+  EXPECT_HR(E_INVALIDARG, array.PutElement(&value, rows, 0));
   EXPECT_EQ(0u, list->cLocks);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Bounds, KexSafeArrayLowerBounds,
-    testing::Values(LowerBoundsCase{"zero", 2, 0, 0, 3, 0},
+    testing::Values(LowerBoundsCase{"zero", 2, 0, 0},
                     // As a one-based automation client builds its lists.
-                    LowerBoundsCase{"one", 2, 1, 1, 3, 0},
-                    LowerBoundsCase{"rows from 1, columns from 0", 2, 0, 1, 3, 0},
-                    LowerBoundsCase{"rows from 0, columns from 1", 2, 1, 0, 3, 0},
-                    LowerBoundsCase{"negative", 2, -1, -1, 3, 0},
-                    LowerBoundsCase{"negative and positive", 2, -7, 4, 3, 0},
-                    LowerBoundsCase{"the smallest LONG", 2, kMinLong, kMinLong, 3, 0},
-                    LowerBoundsCase{"rows past the largest LONG", 2, 0, kMaxLong - 1, 4, 2},
-                    LowerBoundsCase{"one dimension from 5", 1, 0, 5, 3, 0},
-                    LowerBoundsCase{"one dimension from -2", 1, 0, -2, 3, 0}),
+                    LowerBoundsCase{"one", 2, 1, 1},
+                    LowerBoundsCase{"rows from 1, columns from 0", 2, 0, 1},
+                    LowerBoundsCase{"rows from 0, columns from 1", 2, 1, 0},
+                    LowerBoundsCase{"negative", 2, -1, -1},
+                    LowerBoundsCase{"negative and positive", 2, -7, 4},
+                    LowerBoundsCase{"the smallest LONG", 2, kMinLong, kMinLong},
+                    LowerBoundsCase{"one dimension from 5", 1, 0, 5},
+                    LowerBoundsCase{"one dimension from -2", 1, 0, -2}),
     [](const testing::TestParamInfo<LowerBoundsCase>& info) {
       std::string name;
       for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
       return name;
     });
+
+// An array whose rows run past the largest LONG (a lower bound near it): the
+// rows no LONG index can name are outside the table, whatever the array
+// functions would make of a wrapped index. The others go to the array
+// functions, which may refuse them too (Wine's do, for every cell of such an
+// array); their answer is passed on.
+TEST(KexSafeArrayLowerBoundsPastTheLargestLong, RowsNoIndexCanNameAreOutsideTheTable) {
+  SAFEARRAYBOUND bounds[2] = {{2, 0}, {4, kMaxLong - 1}};
+  SafeArray list(::SafeArrayCreate(VT_VARIANT, 2, bounds));
+  ASSERT_TRUE(list);
+  CKexSafeArray array;
+  array.Attach(list.get(), false);
+  EXPECT_EQ(4u, array.GetRowCount());
+  for (LONG row = 0; row < 4; ++row) {
+    VARIANT out = MakeI4(kUntouched);
+    VARIANT value = MakeI4(7);
+    if (row < 2) {
+      EXPECT_NE(E_INVALIDARG, array.GetElement(&out, row, 1)) << "row " << row;
+      EXPECT_NE(E_INVALIDARG, array.PutElement(&value, row, 1)) << "row " << row;
+    } else {
+      EXPECT_HR(E_INVALIDARG, array.GetElement(&out, row, 1)) << "row " << row;
+      EXPECT_EQ(kUntouched, out.lVal);
+      EXPECT_HR(E_INVALIDARG, array.PutElement(&value, row, 1)) << "row " << row;
+    }
+  }
+  EXPECT_EQ(0u, list->cLocks);
+}
 
 // GetElement hands out copies.
 TEST(KexSafeArrayGetElement, HandsOutACopyOfTheCell) {
