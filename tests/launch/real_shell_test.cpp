@@ -192,7 +192,9 @@ WideString ArgumentOf(const WideString& commandLine) {
   WideString rest = commandLine.substr(at);
   while (!rest.empty() && rest.front() == OLESTR(' ')) rest.erase(0, 1);
   while (!rest.empty() && rest.back() == OLESTR(' ')) rest.pop_back();
-  if (rest.size() >= 2 && rest.front() == OLESTR('"') && rest.back() == OLESTR('"')) rest = rest.substr(1, rest.size() - 2);
+  if (rest.size() >= 2 && rest.front() == OLESTR('"') && rest.back() == OLESTR('"')) {
+    rest = rest.substr(1, rest.size() - 2);
+  }
   return rest;
 }
 
