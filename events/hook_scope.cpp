@@ -8,7 +8,7 @@
 
 #include <host.h>
 
-#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "events/bc_apps.h"
@@ -33,6 +33,7 @@ namespace {
 const DWORD kPathBufferChars = 1041;
 const DWORD kPathLimit = 1040;
 const LONG kRunModeRestricted = 1;
+constexpr LONGLONG kLargestIndex = std::numeric_limits<LONG>::max();
 
 // The host's run mode; 0 when its provider cannot be created or asked.
 LONG ReadRunMode() {
@@ -46,43 +47,6 @@ LONG ReadRunMode() {
   // Only the value counts; a provider that fails leaves it at 0.
   if (provider) (void)provider->GetRunMode(&mode);
   return mode;
-}
-
-// The scope mode "RUN_OPT" holds: an integer of any width, each read by its
-// own field, so that a host that wrote the type and that field alone (VT_I2
-// as its 16 bits) is read right whatever the rest of the VARIANT holds. A
-// string, an object, an array, a reference or a real number holds no mode
-// (its 32 bits would be those of a pointer or of a float): 0.
-LONGLONG ScopeModeOf(const VARIANT& runOpt) {
-  switch (runOpt.vt) {
-    case VT_I1:
-      return static_cast<signed char>(runOpt.cVal);
-    case VT_UI1:
-      return runOpt.bVal;
-    case VT_I2:
-      return runOpt.iVal;
-    case VT_UI2:
-      return runOpt.uiVal;
-    case VT_BOOL:
-      return runOpt.boolVal;
-    case VT_I4:
-      return runOpt.lVal;
-    case VT_UI4:
-      return runOpt.ulVal;
-    case VT_INT:
-      return runOpt.intVal;
-    case VT_UINT:
-      return runOpt.uintVal;
-    case VT_ERROR:
-      return runOpt.scode;
-    case VT_I8:
-      return runOpt.llVal;
-    case VT_UI8:
-      // Above the signed range it is no mode either.
-      return runOpt.ullVal > static_cast<ULONGLONG>(INT64_MAX) ? 0 : static_cast<LONGLONG>(runOpt.ullVal);
-    default:
-      return 0;
-  }
 }
 
 // The add-in's name as its descriptor gives it; empty when it has none, or
@@ -123,11 +87,14 @@ bool IsInterfaceList(const SAFEARRAY* psa) {
     return hr;
   }
   if (IsInterfaceList(addIns.Get())) {
-    LONG upper = 0;
-    if (FAILED(::SafeArrayGetUBound(addIns.Get(), 1, &upper))) upper = 0;
-    for (LONG i = 0; i <= upper; ++i) {
+    // Every element from the array's lower bound, wherever the host started
+    // it; counted in 64 bits, since no LONG index goes past the largest LONG.
+    const SAFEARRAYBOUND bound = addIns.Get()->rgsabound[0];
+    const LONGLONG end = LONGLONG{bound.lLbound} + bound.cElements;
+    for (LONGLONG i = bound.lLbound; i < end && i <= kLargestIndex; ++i) {
+      LONG index = static_cast<LONG>(i);
       CComPtr<IUnknown> element;
-      if (FAILED(::SafeArrayGetElement(addIns.Get(), &i, element.Receive())) || !element) continue;
+      if (FAILED(::SafeArrayGetElement(addIns.Get(), &index, element.Receive())) || !element) continue;
       const CComBSTR name = AddInName(element);
       const OLECHAR* text = name.m_str ? name.m_str : OLESTR("");
       if (_wcsicmp(text, k.bstrWebAddIn) != 0 && _wcsicmp(text, k.bstrSiebelAddIn) != 0) continue;
@@ -159,7 +126,11 @@ HRESULT Update(IDataObj* pDataObj, IObjectRack* pRack, CHookConfigurator& hookCo
   CComVariant runOpt;
   HRESULT hr = pDataObj->GetItemByName(k.bstrRunOpt, runOpt.Receive());
   if (FAILED(hr)) return hr;
-  const LONGLONG scopeMode = bRestricted ? kScopeChosen : ScopeModeOf(runOpt);
+  LONG scopeMode = kScopeChosen;
+  if (!bRestricted) {
+    scopeMode = 0;
+    (void)OptionValueOf(runOpt, scopeMode);  // a value that is none leaves 0: no mode
+  }
 
   // From here on every configurator result is dropped: the host's tree is
   // written as far as it lets it be, and the update goes on.

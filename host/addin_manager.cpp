@@ -72,6 +72,9 @@ SAFEARRAY* CHostAddInManager::BuildArray() const {
     case HostAddInArray::LowerBoundOne:
       psa = ::SafeArrayCreateVector(VT_UNKNOWN, 1, count);
       break;
+    case HostAddInArray::NegativeLowerBound:
+      psa = ::SafeArrayCreateVector(VT_UNKNOWN, -2, count);
+      break;
     case HostAddInArray::Variants:
       psa = ::SafeArrayCreateVector(VT_VARIANT, 0, count);
       break;
@@ -85,7 +88,9 @@ SAFEARRAY* CHostAddInManager::BuildArray() const {
     }
   }
   if (!psa) return nullptr;
-  const LONG first = m_shape == HostAddInArray::LowerBoundOne ? 1 : 0;
+  LONG first = 0;
+  if (m_shape == HostAddInArray::LowerBoundOne) first = 1;
+  if (m_shape == HostAddInArray::NegativeLowerBound) first = -2;
   for (ULONG i = 0; i < count; ++i) {
     IUnknown* element = m_addIns[i] ? static_cast<IAddinObject*>(m_addIns[i].p) : nullptr;
     LONG indices[2] = {first + static_cast<LONG>(i), 0};

@@ -7,7 +7,8 @@
 //                     was listed). AnswerGetAddIns picks another shape:
 //                     no array at all, the add-ins as VARIANTs (VT_UNKNOWN
 //                     each) or as BSTRs of their names, a 2-D array of
-//                     VT_UNKNOWN (n rows, 1 column), a lower bound of 1.
+//                     VT_UNKNOWN (n rows, 1 column), a lower bound of 1
+//                     or of -2.
 //                     A null ppsa: E_POINTER. An injected failure: *ppsa
 //                     null, unless FailWithArray asked for an array beside it.
 // CHostAddInDescriptor answers IAddinObject's get_Name with a copy of its
@@ -84,6 +85,7 @@ enum class HostAddInArray {
   Strings,
   TwoDimensional,
   LowerBoundOne,
+  NegativeLowerBound,
 };
 
 class CHostAddInManager final : public CHostObject<IAddInManager> {

@@ -97,6 +97,12 @@ class CItemIdList {
   LPITEMIDLIST m_list = nullptr;
 };
 
+// What every launch through the shell asks for; each adds its mask, always
+// with SEE_MASK_FLAG_NO_UI. Without it, a shell that cannot open what it is
+// asked for tells the user in a modal box on the host's thread, which holds
+// an unattended run until someone closes it (and whose message loop delivers
+// the host's next calls in the middle of this one). The failure comes back
+// as a result all the same.
 SHELLEXECUTEINFOW EmptyRequest() {
   SHELLEXECUTEINFOW info = {};
   info.cbSize = sizeof info;
@@ -116,7 +122,7 @@ HRESULT OpenDocumentsFolder(CHandle& process) {
     (void)desktop->ParseDisplayName(nullptr, nullptr, name.data(), nullptr, list.Receive(), nullptr);
   }
   SHELLEXECUTEINFOW info = EmptyRequest();
-  info.fMask = SEE_MASK_IDLIST | SEE_MASK_NOCLOSEPROCESS;
+  info.fMask = SEE_MASK_IDLIST | SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
   info.lpIDList = list.Get();
   (void)ShellExecuteExW(&info);
   process.Attach(info.hProcess);
@@ -128,7 +134,7 @@ HRESULT OpenShellFolder(int csidl, CHandle& process) {
   // Without a location the request below fails, and says so.
   (void)SHGetSpecialFolderLocation(nullptr, csidl, list.Receive());
   SHELLEXECUTEINFOW info = EmptyRequest();
-  info.fMask = SEE_MASK_INVOKEIDLIST | SEE_MASK_NOCLOSEPROCESS;
+  info.fMask = SEE_MASK_INVOKEIDLIST | SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
   info.lpIDList = list.Get();
   const BOOL succeeded = ShellExecuteExW(&info);
   return ShellResult(succeeded, info, process);

@@ -16,8 +16,10 @@
 namespace launch_pass {
 
 // E_INVALIDARG without a data object; S_OK with nothing done unless
-// "RUN_OPT" is VT_I4 2 and "SPECAPP_DSC_OPT" a non-zero VT_I4; E_FAIL when
-// the list does not load (the table untouched); else the HRESULT of the last
+// "RUN_OPT" is 2 and "SPECAPP_DSC_OPT" non-zero, each read as
+// settings/option_read.h says (one the data object leaves alone counts as 2
+// and 1); E_FAIL when the list does not load (the table untouched); else the
+// HRESULT of the last
 // launch, or of the "SPECAPP_DSC_OPT" read when nothing was launched. A
 // pass that throws halfway (out of memory) leaves the table holding every
 // process it held before and every one it started.

@@ -1,5 +1,6 @@
 #include "settings/kex_safe_array.h"
 
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -145,28 +146,43 @@ HRESULT CKexSafeArray::Resize(LONG rows) {
   return ::SafeArrayRedim(m_psa, &bound);
 }
 
-bool CKexSafeArray::InRange(LONG row, LONG column) const {
+bool CKexSafeArray::CellIndices(LONG row, LONG column, LONG (&indices)[2]) const {
   if (!IsTable() || row < 0 || column < 0) return false;
-  return static_cast<ULONG>(row) < GetRowCount() && static_cast<ULONG>(column) < GetColumnCount();
+  if (static_cast<ULONG>(row) >= GetRowCount() || static_cast<ULONG>(column) >= GetColumnCount()) return false;
+  // rgsabound holds the dimensions rightmost first: [0] the rows, [1] the
+  // columns. A one-dimensional array's only index is the column's, counted
+  // from its only dimension.
+  const SAFEARRAYBOUND& columns = m_psa->rgsabound[m_psa->cDims - 1];
+  const SAFEARRAYBOUND& rows = m_psa->rgsabound[0];
+  const LONGLONG columnIndex = static_cast<LONGLONG>(columns.lLbound) + column;
+  const LONGLONG rowIndex = static_cast<LONGLONG>(rows.lLbound) + row;
+  // An array whose bounds reach past the largest LONG has cells there that
+  // no index can name.
+  constexpr LONGLONG kLargestIndex = std::numeric_limits<LONG>::max();
+  if (columnIndex > kLargestIndex || rowIndex > kLargestIndex) return false;
+  indices[0] = static_cast<LONG>(columnIndex);
+  indices[1] = static_cast<LONG>(rowIndex);
+  return true;
 }
 
 HRESULT CKexSafeArray::GetElement(VARIANT* out, LONG row, LONG column) {
   if (!m_psa) return E_UNEXPECTED;
   if (!out) return E_POINTER;
-  if (!InRange(row, column)) return E_INVALIDARG;
+  LONG indices[2] = {0, 0};
+  if (!CellIndices(row, column, indices)) return E_INVALIDARG;
   if (m_psa->fFeatures & FADF_VARIANT) {
     const HRESULT hr = ::VariantClear(out);
     if (FAILED(hr)) return hr;
   }
   CScopedLock lock(m_psa);
-  LONG indices[2] = {column, row};
   return ::SafeArrayGetElement(m_psa, indices, out);
 }
 
 HRESULT CKexSafeArray::PutElement(const void* value, LONG row, LONG column) {
   if (!m_psa) return E_UNEXPECTED;
   if (!value) return E_POINTER;
-  if (!InRange(row, column)) return E_INVALIDARG;
+  LONG indices[2] = {0, 0};
+  if (!CellIndices(row, column, indices)) return E_INVALIDARG;
   // SafeArrayPutElement takes a VARIANT (or raw element) by address, but a
   // BSTR or an interface pointer itself.
   void* element = nullptr;
@@ -184,7 +200,6 @@ HRESULT CKexSafeArray::PutElement(const void* value, LONG row, LONG column) {
       return E_FAIL;
   }
   CScopedLock lock(m_psa);
-  LONG indices[2] = {column, row};
   return ::SafeArrayPutElement(m_psa, indices, element);
 }
 

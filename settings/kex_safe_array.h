@@ -5,13 +5,15 @@
 // The view. Rows are the elements of the rightmost dimension
 // (m_psa->rgsabound[0], the one SafeArrayRedim can change), so a list grows
 // and shrinks by rows; columns are the elements of rgsabound[1] when the array
-// has two or more dimensions, otherwise 1. Cell (row, column) is the element
-// at the index array {column, row}. Indices are 0-based counts: lower bounds
-// are never looked at and indices are passed on unchanged, so an array whose
-// lower bounds are not 0 fails in the array functions (DISP_E_BADINDEX), not
-// in the range check. A one-dimensional array has only column 0, and since
-// the array functions use only the first index, every (row, 0) of it is
-// element 0.
+// has two or more dimensions, otherwise 1. Rows and columns are 0-based
+// counts whatever the array's lower bounds: cell (row, column) is the element
+// at the index array {lower bound of the columns + column, lower bound of the
+// rows + row}, so a list an automation client built with lower bounds of 1
+// (or any others, negative ones too) reads as the same table as one built
+// from 0. A cell whose index would lie past the largest LONG cannot be
+// addressed at all and counts as outside the table. A one-dimensional array
+// has only column 0, and since the array functions use only the first index,
+// every (row, 0) of it is its first element.
 //
 // Ownership. The wrapper is either the owner of its array (m_bOwner true) or
 // a viewer of an array someone else owns:
@@ -114,7 +116,9 @@ class CKexSafeArray {
 
  private:
   bool IsTable() const;
-  bool InRange(LONG row, LONG column) const;
+  // The index array of cell (row, column), each index counted from its
+  // dimension's lower bound; false outside the table.
+  bool CellIndices(LONG row, LONG column, LONG (&indices)[2]) const;
 
   SAFEARRAY* m_psa = nullptr;
   bool m_bOwner = true;

@@ -12,7 +12,7 @@
 #include <oleauto.h>
 
 struct CSharedConstants {
-  // Options of the data object, each read as VT_I4.
+  // Options of the data object, each read as settings/option_read.h says.
   BSTR bstrRunOpt;
   BSTR bstrOvDscOpt;
   BSTR bstrExplDscOpt;

@@ -90,8 +90,8 @@ TEST_F(BadListTest, OneDimensionalListHasNoCells) {
 }
 
 // Lists of a shape the host never makes: three dimensions (no table at all,
-// and no cell read past the wrapper's two indices) or lower bounds of 1 (the
-// cells the add-in asks for are not there). Both read as rows without cells.
+// and no cell read past the wrapper's two indices: rows without cells), or
+// lower bounds of 1 (as a one-based client builds them: read from there).
 void PutOddAppsList(CHostDataObj* data, USHORT dims, LONG lbound) {
   SAFEARRAYBOUND bounds[3] = {{2, lbound}, {2, lbound}, {2, lbound}};
   CComVariant list;
@@ -109,9 +109,9 @@ TEST_F(BadListTest, ThreeDimensionalListHasNoCells) {
   EXPECT_EQ((std::vector<std::string>{"all off", "commit"}), Listed());
 }
 
-TEST_F(BadListTest, ListWithLowerBoundsOfOneHasNoCellsWhereAsked) {
+TEST_F(BadListTest, ListWithLowerBoundsOfOneIsReadFromThem) {
   PutOddAppsList(data, 2, 1);
-  EXPECT_EQ((std::vector<std::string>{"all off", "commit"}), Listed());
+  EXPECT_EQ((std::vector<std::string>{"add odd.exe hook 1 children 0", "all off", "commit"}), Listed());
 }
 
 TEST_F(BadListTest, ListOfTextIsNoList) {

@@ -5,9 +5,10 @@
 // AddIn Manager's array, and the descriptor's lists. Each row states what
 // the add-in must make of it.
 //
-// Where the integers count: "RUN_OPT" on an update is an integer of any
-// width, each read by its own field; every other integer option counts only
-// as VT_I4, and the launch pass reads "RUN_OPT" that way too. Values read
+// Where the integers count: each option of the data object ("RUN_OPT" and
+// the three scope options, on an update and in the launch pass alike) is an
+// integer of any width, each read by its own field, a boolean as its -1 or
+// 0; the test options' automation switch counts only as VT_I4. Values read
 // back from the option tree are converted (VariantChangeType), so any
 // encoding that converts counts. Nothing here depends on what the rest of a
 // VARIANT held: the "over stale bytes" writes make sure of it.
@@ -17,6 +18,7 @@
 
 #include "tests/events/run_options.h"
 #include "tests/events/scope_host.h"
+#include "tests/platform/support/target_session.h"
 #include "tests/support/hresult.h"
 
 using ATL::CComPtr;
@@ -31,15 +33,22 @@ using velmora_test::kListedIgnored;
 using velmora_test::kListedUsed;
 using velmora_test::kModeAll;
 using velmora_test::kModeChosen;
+using velmora_test::TargetProgramPath;
+using velmora_test::TargetSession;
+using velmora_test::TargetStart;
 
 // ---------------------------------------------------------------------------
 // Integer encodings
 
 enum class Kind {
   kInteger,  // an integer type: read by its own width where integers count
-  kVtI4,     // VT_I4 itself, the one type every option read takes
+  kVtI4,     // VT_I4 itself, the one type every integer read takes
+  kBoolean,  // -1 or 0: an option's value, but never a scope mode
   kOther,    // anything else: no integer, whatever its bits say
 };
+
+bool IsOptionValue(Kind kind) { return kind != Kind::kOther; }
+bool IsScopeMode(Kind kind) { return kind == Kind::kInteger || kind == Kind::kVtI4; }
 
 struct Encoding {
   const char* name;
@@ -149,7 +158,7 @@ const Encoding kEncodings[] = {
     // An error code is a 32-bit integer; it does not convert to one.
     {"VT_ERROR", Kind::kInteger, [](LONG v) { return Typed(VT_ERROR, v); }, false},
     // A boolean is -1 or 0: never a scope mode, but it converts.
-    {"VT_BOOL", Kind::kOther, [](LONG v) { return Typed(VT_BOOL, v); }, true},
+    {"VT_BOOL", Kind::kBoolean, [](LONG v) { return Typed(VT_BOOL, v); }, true},
     {"VT_R4", Kind::kOther, [](LONG v) { return Typed(VT_R4, v); }, true},
     {"VT_R8", Kind::kOther, [](LONG v) { return Typed(VT_R8, v); }, true},
     {"VT_BSTR digits", Kind::kOther, Digits, true},
@@ -196,7 +205,7 @@ TEST(HostEncodings, RunOptionOnAnUpdateIsAnIntegerOfAnyWidth) {
   ForEachCase([](HostEncodingsTest& t, const Encoding& encoding) {
     t.SetRunOptions(kModeAll);
     t.SetRows({});
-    const bool integer = encoding.kind != Kind::kOther;
+    const bool integer = IsScopeMode(encoding.kind);
     t.data->SetItem(OLESTR("RUN_OPT"), encoding.make(1));
     t.log->Clear();
     EXPECT_HR(S_OK, t.Update());
@@ -211,9 +220,10 @@ TEST(HostEncodings, RunOptionOnAnUpdateIsAnIntegerOfAnyWidth) {
   });
 }
 
-// Above the range of a LONG an integer is no mode, even where its low 32
-// bits would read as one.
-TEST(HostEncodings, RunOptionBeyondThirtyTwoBitsIsNoMode) {
+// Above the range of a LONG an integer is no option's value, even where its
+// low 32 bits would read as one: no mode on an update or in the launch pass,
+// and Explorer, whose option would be 1, left out.
+TEST(HostEncodings, ValuesBeyondThirtyTwoBitsAreNone) {
   for (const HostVariantWrite write : kWrites) {
     SCOPED_TRACE(HostVariantWriteName(write));
     for (const VARTYPE vt : {VT_I8, VT_UI8}) {
@@ -223,32 +233,44 @@ TEST(HostEncodings, RunOptionBeyondThirtyTwoBitsIsNoMode) {
       t.data->AnswerItemsBy(write);
       t.SetRunOptions(kModeChosen);
       t.SetRows({});
-      CComVariant wide;
-      wide.vt = vt;
-      wide.llVal = (LONGLONG{1} << 32) + 2;
-      t.data->SetItem(OLESTR("RUN_OPT"), wide);
+      const auto wide = [vt](LONG low) {
+        CComVariant value;
+        value.vt = vt;
+        value.llVal = (LONGLONG{1} << 32) + low;
+        return value;
+      };
+      t.data->SetItem(OLESTR("RUN_OPT"), wide(2));
       t.log->Clear();
       EXPECT_HR(S_OK, t.Update());
       EXPECT_EQ(Calls({"commit"}), t.ScopeCalls());
+      t.log->Clear();
+      EXPECT_HR(S_OK, t.startup->StartIteration(t.data));
+      EXPECT_EQ(1u, t.log->Calls({HostOperation::GetItemByName}).size()) << "the pass went past RUN_OPT";
+
+      t.data->SetItem(OLESTR("RUN_OPT"), HostI4(kModeChosen));
+      t.data->SetItem(OLESTR("EXPL_DSC_OPT"), wide(1));
+      t.log->Clear();
+      EXPECT_HR(S_OK, t.Update());
+      EXPECT_EQ(Calls({kHostDefault, "all off", "commit"}), t.ScopeCalls());
       t.TearDown();
     }
   }
 }
 
-TEST(HostEncodings, TheThreeScopeOptionsCountOnlyAsVtI4) {
+TEST(HostEncodings, TheThreeScopeOptionsAreIntegersOfAnyWidth) {
   const struct {
     const OLECHAR* key;
     LONG value;
-    Calls whenVtI4;
+    Calls whenSet;
     Calls otherwise;
   } options[] = {
-      // The host's own executable: added only for a VT_I4, here 0.
+      // The host's own executable: added only for an option's value, here 0.
       {OLESTR("OV_DSC_OPT"), 0, {"add <host> hook 0 children 0", kExplorerOff, "all off", "commit"},
        {kExplorerOff, "all off", "commit"}},
-      // Explorer: hooked for a VT_I4 1, left out otherwise.
+      // Explorer: hooked for 1 (true), left out for what is no value.
       {OLESTR("EXPL_DSC_OPT"), 1, {kHostDefault, "add explorer.exe hook 1 children 1", "all off", "commit"},
        {kHostDefault, "all off", "commit"}},
-      // The user's list: read for a non-zero VT_I4 only.
+      // The user's list: read for a non-zero value only.
       {OLESTR("SPECAPP_DSC_OPT"), 1,
        {kHostDefault, kExplorerOff, "add tool.exe hook 1 children 0", "all off", "commit"},
        {kHostDefault, kExplorerOff, "all off", "commit"}},
@@ -262,7 +284,7 @@ TEST(HostEncodings, TheThreeScopeOptionsCountOnlyAsVtI4) {
       t.data->SetItem(option.key, encoding.make(option.value));
       t.log->Clear();
       EXPECT_HR(S_OK, t.Update());
-      EXPECT_EQ(encoding.kind == Kind::kVtI4 ? option.whenVtI4 : option.otherwise, t.ScopeCalls());
+      EXPECT_EQ(IsOptionValue(encoding.kind) ? option.whenSet : option.otherwise, t.ScopeCalls());
     });
   }
 }
@@ -275,9 +297,10 @@ bool ReadTheList(const CHostCallLog& log) {
   return false;
 }
 
-TEST(HostEncodings, TheLaunchPassTakesItsOptionsOnlyAsVtI4) {
+// The launch pass reads its two options as the update does: "RUN_OPT" 2 and
+// "SPECAPP_DSC_OPT" 1 (a boolean's -1 too) in any integer width.
+TEST(HostEncodings, TheLaunchPassTakesItsOptionsInAnyWidth) {
   ForEachCase([](HostEncodingsTest& t, const Encoding& encoding) {
-    const bool counts = encoding.kind == Kind::kVtI4;
     // A row not marked for launching: the pass reads it and starts nothing.
     t.SetRunOptions(kModeChosen, kHostChildrenHooked, kExplorerUnhooked, kListedUsed);
     t.SetRows({{.app = nullptr, .file = OLESTR("app.exe"), .dir = nullptr, .args = nullptr,
@@ -286,13 +309,13 @@ TEST(HostEncodings, TheLaunchPassTakesItsOptionsOnlyAsVtI4) {
     t.data->SetItem(OLESTR("RUN_OPT"), encoding.make(2));
     t.log->Clear();
     EXPECT_HR(S_OK, t.startup->StartIteration(t.data));
-    EXPECT_EQ(counts, ReadTheList(*t.log)) << "RUN_OPT";
+    EXPECT_EQ(IsScopeMode(encoding.kind), ReadTheList(*t.log)) << "RUN_OPT";
     t.data->SetItem(OLESTR("RUN_OPT"), HostI4(2));
 
     t.data->SetItem(OLESTR("SPECAPP_DSC_OPT"), encoding.make(1));
     t.log->Clear();
     EXPECT_HR(S_OK, t.startup->StartIteration(t.data));
-    EXPECT_EQ(counts, ReadTheList(*t.log)) << "SPECAPP_DSC_OPT";
+    EXPECT_EQ(IsOptionValue(encoding.kind), ReadTheList(*t.log)) << "SPECAPP_DSC_OPT";
   });
 }
 
@@ -339,7 +362,7 @@ enum class Shape {
   kTable,            // 2-D VARIANT table, columns x rows, lower bounds 0
   kNoArray,          // VT_ARRAY|VT_VARIANT with no array: an empty dynamic array
   kNoRows,           // the table with 0 rows
-  kLowerBoundsOne,   // the table with lower bounds 1 (the host's column 0 empty)
+  kLowerBoundsOne,   // the table with lower bounds 1, as one-based clients build it
   kOneDimension,     // the values alone, one dimension of VARIANT
   kThreeDimensions,  // columns x rows x 1
   kBstrCells,        // a table of BSTRs, handed over as VT_ARRAY|VT_VARIANT
@@ -375,7 +398,45 @@ void Fill(SAFEARRAY* psa, const std::vector<CComVariant>& values, const std::fun
   }
 }
 
-// One list of the data object (its values in column 1) in the given shape.
+// The host's own first column, which the add-in never reads: a text per row
+// that names a program, so that a reader taking it for the values hooks and
+// launches something of the host's.
+std::vector<CComVariant> HostColumn(size_t rows) {
+  std::vector<CComVariant> column;
+  for (size_t r = 0; r < rows; ++r) {
+    const std::string text = "host-id-" + std::to_string(r) + ".exe";
+    column.push_back(HostBstr(WideString(text.begin(), text.end()).c_str()));
+  }
+  return column;
+}
+
+// The host's column and the values beside it, in a table whose dimensions
+// start at the given lower bounds.
+void FillTable(SAFEARRAY* psa, const std::vector<CComVariant>& values, LONG columnLbound, LONG rowLbound) {
+  Fill(psa, HostColumn(values.size()), [&](LONG r, LONG* i) {
+    i[0] = columnLbound;
+    i[1] = rowLbound + r;
+  });
+  Fill(psa, values, [&](LONG r, LONG* i) {
+    i[0] = columnLbound + 1;
+    i[1] = rowLbound + r;
+  });
+}
+
+// One list of the data object (the host's column, then the values) as a
+// table of VARIANTs whose dimensions start at the given lower bounds.
+CComVariant BoundedList(LONG columnLbound, LONG rowLbound, const std::vector<CComVariant>& values) {
+  SAFEARRAYBOUND bounds[2] = {{2, columnLbound}, {static_cast<ULONG>(values.size()), rowLbound}};
+  CComVariant item;
+  item.vt = VT_ARRAY | VT_VARIANT;
+  item.parray = SafeArrayCreate(VT_VARIANT, 2, bounds);
+  EXPECT_NE(nullptr, item.parray);
+  if (item.parray) FillTable(item.parray, values, columnLbound, rowLbound);
+  return item;
+}
+
+// One list of the data object (the host's column, then the values) in the
+// given shape.
 CComVariant ListIn(Shape shape, const std::vector<CComVariant>& values) {
   const ULONG rows = static_cast<ULONG>(values.size());
   CComVariant item;
@@ -390,19 +451,13 @@ CComVariant ListIn(Shape shape, const std::vector<CComVariant>& values) {
       psa = SafeArrayCreate(shape == Shape::kBstrCells || shape == Shape::kBstrArray ? VT_BSTR : VT_VARIANT, 2,
                             bounds);
       if (shape == Shape::kBstrArray) item.vt = VT_ARRAY | VT_BSTR;
-      if (shape != Shape::kNoRows) Fill(psa, values, [](LONG r, LONG* i) { i[0] = 1;
-        i[1] = r; });
+      if (shape != Shape::kNoRows) FillTable(psa, values, 0, 0);
       break;
     }
     case Shape::kNoArray:
       break;
-    case Shape::kLowerBoundsOne: {
-      SAFEARRAYBOUND bounds[2] = {{2, 1}, {rows, 1}};
-      psa = SafeArrayCreate(VT_VARIANT, 2, bounds);
-      Fill(psa, values, [](LONG r, LONG* i) { i[0] = 2;
-        i[1] = r + 1; });
-      break;
-    }
+    case Shape::kLowerBoundsOne:
+      return BoundedList(1, 1, values);
     case Shape::kOneDimension:
       psa = SafeArrayCreateVector(VT_VARIANT, 0, rows);
       Fill(psa, values, [](LONG r, LONG* i) { i[0] = r; });
@@ -455,18 +510,19 @@ struct ListOutcome {
 ListOutcome Expected(const std::string& key, Shape shape) {
   switch (shape) {
     case Shape::kTable:
+    case Shape::kLowerBoundsOne:
+      // Each row from the column after the host's, wherever the array's
+      // dimensions start.
       return {S_OK, WithoutCells("")};
     case Shape::kNoArray:
     case Shape::kNoRows:
     case Shape::kThreeDimensions:
       // No rows: a three-dimensional array is no table.
       return {S_OK, WithoutCells(key)};
-    case Shape::kLowerBoundsOne:
     case Shape::kOneDimension:
-      // The rows are counted, but column 1 of row r cannot be read: the
-      // wrapper indexes from 0 and the host's array starts at 1, or the
-      // array has a single column. FILES_LIST then names no file at all,
-      // and only the command row is left.
+      // The rows are counted, but the array has a single column: no row has
+      // a value. FILES_LIST then names no file at all, and only the command
+      // row is left.
       if (key == "FILES_LIST") return {S_OK, {kHostDefault, kExplorerOff, kCommandRow, "all off", "commit"}};
       return {S_OK, WithoutCells(key)};
     case Shape::kBstrCells:
@@ -498,6 +554,61 @@ TEST(HostEncodings, EachListInEachShape) {
         t.TearDown();
       }
     }
+  }
+}
+
+// A list whose dimensions do not start at 0 is read from the same rows and
+// the same value column as one that does. The host's column is filled: a
+// reader counting from 0 would take the host's text for the user's
+// applications, hook it and launch it.
+TEST(HostEncodings, ListsAreReadFromTheirLowerBounds) {
+  const struct {
+    const char* name;
+    LONG columnLbound;
+    LONG rowLbound;
+  } bounds[] = {
+      {"from 0", 0, 0},
+      {"from 1, as one-based clients build them", 1, 1},
+      {"columns from -1, rows from 3", -1, 3},
+  };
+  const WideString target = TargetProgramPath();
+  const std::string targetName = ProcessNameOf(target.c_str());
+  for (const auto& b : bounds) {
+    SCOPED_TRACE(b.name);
+    TargetSession session;
+    ASSERT_TRUE(session.IsValid());
+    HostEncodingsTest t;
+    t.SetUp();
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    t.SetRunOptions(kModeChosen, kHostChildrenHooked, kExplorerUnhooked, kListedUsed);
+    // A command, and the target program marked for launching.
+    const struct {
+      const OLECHAR* key;
+      std::vector<CComVariant> values;
+    } lists[] = {
+        {OLESTR("FILES_LIST"), {CComVariant(OLESTR("app.exe")), CComVariant(target.c_str())}},
+        {OLESTR("DIRS_LIST"), {CComVariant(OLESTR("")), CComVariant(OLESTR(""))}},
+        {OLESTR("ARGS_LIST"), {CComVariant(OLESTR("")), CComVariant(OLESTR(""))}},
+        {OLESTR("APPS_LIST"), {CComVariant(OLESTR("tool.exe -x")), CComVariant(OLESTR(""))}},
+        {OLESTR("LNCH_LIST"), {HostI4(0), HostI4(1)}},
+        {OLESTR("DESC_LIST"), {HostI4(0), HostI4(1)}},
+    };
+    for (const auto& list : lists) t.data->SetItem(list.key, BoundedList(b.columnLbound, b.rowLbound, list.values));
+
+    t.log->Clear();
+    EXPECT_HR(S_OK, t.Update());
+    EXPECT_EQ(Calls({kHostDefault, kExplorerOff, kCommandRow, "add " + targetName + " hook 1 children 1", "all off",
+                     "commit"}),
+              t.ScopeCalls());
+
+    EXPECT_HR(S_OK, t.startup->StartIteration(t.data));
+    TargetStart start;
+    EXPECT_TRUE(session.AwaitStart(&start)) << "the row marked for launching started nothing";
+    const std::vector<LaunchedAppTable::View> launched = t.addin->LaunchedApps().Entries();
+    ASSERT_EQ(1u, launched.size());
+    EXPECT_EQ(targetName, HostUtf8(launched[0].app->m_strProcessName));
+    EXPECT_TRUE(session.Stop());
+    t.TearDown();
   }
 }
 
@@ -543,6 +654,7 @@ TEST(HostEncodings, ComponentListsInEachShape) {
         Calls expectedAdded;
         switch (shape.shape) {
           case Shape::kTable:
+          case Shape::kLowerBoundsOne:
             expectedAdded = {kFirst, "add next.exe hook 1 children 1"};
             break;
           case Shape::kBstrCells:
@@ -577,6 +689,7 @@ TEST(HostEncodings, AddInArraysAndNames) {
   } shapes[] = {
       {"interfaces", HostAddInArray::Interfaces, true},
       {"lower bound 1", HostAddInArray::LowerBoundOne, true},
+      {"lower bound -2", HostAddInArray::NegativeLowerBound, true},
       {"VARIANTs", HostAddInArray::Variants, false},
       {"BSTRs", HostAddInArray::Strings, false},
       {"two dimensions", HostAddInArray::TwoDimensional, false},

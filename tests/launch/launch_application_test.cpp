@@ -65,11 +65,12 @@ TEST(LaunchApplicationShellNames, EachNameOpensItsPlace) {
     if (c.csidl < 0) {
       // The documents folder is asked for by its shell name, and the launch
       // counts as made whatever the shell did with it.
-      EXPECT_EQ(static_cast<ULONG>(SEE_MASK_IDLIST | SEE_MASK_NOCLOSEPROCESS), request.mask);
+      EXPECT_EQ(static_cast<ULONG>(SEE_MASK_IDLIST | SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI), request.mask);
       EXPECT_EQ(u"::{450D8FBA-AD25-11D0-98A8-0800361B1103}", request.idList);
       EXPECT_HR(S_OK, hr);
     } else {
-      EXPECT_EQ(static_cast<ULONG>(SEE_MASK_INVOKEIDLIST | SEE_MASK_NOCLOSEPROCESS), request.mask);
+      EXPECT_EQ(static_cast<ULONG>(SEE_MASK_INVOKEIDLIST | SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI),
+                request.mask);
       EXPECT_EQ(FolderName(c.csidl), request.idList);
     }
   }

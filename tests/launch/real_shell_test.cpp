@@ -1,9 +1,11 @@
 // The launch pass against the real shell: the names that stand for places of
 // the shell namespace and a document, each marked for launching, opened by
 // the shell underneath (Wine's, with a display, or Windows'), and seen from
-// here as the process the shell started or the window it opened; a second
-// pass while it still runs opens nothing new. Every process the passes
-// started is ended by the test, so that nothing outlives the program.
+// here as the process the shell started (with what it was asked to open) or
+// the window it opened; a second pass while it still runs opens nothing new,
+// and a place the shell cannot open fails without a box for the user. Every
+// process the passes started is ended by the test, so that nothing outlives
+// the program.
 //
 // Windows builds only: on Linux the same names are checked against the
 // platform layer's request log (launch_application_test.cpp). Under Wine the
@@ -18,6 +20,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 #include <tlhelp32.h>
+#include <winternl.h>
 
 #include <atlbase.h>
 
@@ -30,12 +33,14 @@
 #include "host/variants.h"
 #include "launch/launch_pass.h"
 #include "tests/support/known_deviation.h"
+#include "tests/platform/support/target_session.h"
 #include "tests/platform/support/text_files.h"
 #include "tests/support/hresult.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/under_wine.h"
 
 using ATL::CComPtr;
+using ATL::CComVariant;
 using ATL::CHandle;
 
 namespace velmora_test {
@@ -138,6 +143,74 @@ std::string Describe(HANDLE process) {
   return text + ")";
 }
 
+typedef LONG(WINAPI* QueryInformationProcessFn)(HANDLE, PROCESSINFOCLASS, void*, ULONG, ULONG*);
+
+// The command line a process was started with, read from its own memory (its
+// process parameters, which its loader sets up first); false when they
+// cannot be read: the process has ended, or is of another bitness than
+// this one.
+bool ReadCommandLine(HANDLE process, WideString* commandLine) {
+  const auto query = reinterpret_cast<QueryInformationProcessFn>(
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(OLESTR("ntdll.dll")), "NtQueryInformationProcess")));
+  PROCESS_BASIC_INFORMATION basic = {};
+  if (!query || query(process, ProcessBasicInformation, &basic, sizeof basic, nullptr) != 0) return false;
+  PEB peb = {};
+  if (!basic.PebBaseAddress || !ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof peb, nullptr)) {
+    return false;
+  }
+  RTL_USER_PROCESS_PARAMETERS parameters = {};
+  if (!peb.ProcessParameters ||
+      !ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof parameters, nullptr)) {
+    return false;
+  }
+  std::vector<WCHAR> text(parameters.CommandLine.Length / sizeof(WCHAR));
+  if (!text.empty() &&
+      !ReadProcessMemory(process, parameters.CommandLine.Buffer, text.data(), text.size() * sizeof(WCHAR), nullptr)) {
+    return false;
+  }
+  commandLine->assign(text.begin(), text.end());
+  return true;
+}
+
+// A folder's path or name as compared here: a closing backslash says nothing.
+WideString WithoutClosingBackslash(WideString text) {
+  if (!text.empty() && text.back() == OLESTR('\\')) text.pop_back();
+  return text;
+}
+
+// What a command line asks its program to open: the rest after the program
+// (quoted or not), without the quotes around it.
+WideString ArgumentOf(const WideString& commandLine) {
+  size_t at = 0;
+  if (!commandLine.empty() && commandLine[0] == OLESTR('"')) {
+    at = commandLine.find(OLESTR('"'), 1);
+    at = at == WideString::npos ? commandLine.size() : at + 1;
+  } else {
+    at = commandLine.find(OLESTR(' '));
+    if (at == WideString::npos) at = commandLine.size();
+  }
+  WideString rest = commandLine.substr(at);
+  while (!rest.empty() && rest.front() == OLESTR(' ')) rest.erase(0, 1);
+  while (!rest.empty() && rest.back() == OLESTR(' ')) rest.pop_back();
+  if (rest.size() >= 2 && rest.front() == OLESTR('"') && rest.back() == OLESTR('"')) {
+    rest = rest.substr(1, rest.size() - 2);
+  }
+  return rest;
+}
+
+// A special folder's parsing name: "::{CLSID}" (a path of them for a folder
+// inside another) for a virtual folder, the file system path for a real one.
+WideString ParsingName(int csidl) {
+  LPITEMIDLIST list = nullptr;
+  if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &list)) || !list) return WideString();
+  PWSTR name = nullptr;
+  WideString text;
+  if (SUCCEEDED(SHGetNameFromIDList(list, SIGDN_DESKTOPABSOLUTEPARSING, &name)) && name) text = name;
+  CoTaskMemFree(name);
+  ILFree(list);
+  return text;
+}
+
 // The place's name as the shell shows it to a person: the title its folder
 // window gets where the shell opens it in a window of its own.
 WideString DisplayName(int csidl) {
@@ -196,6 +269,17 @@ class DialogWatch {
   std::set<HWND> m_dismissed;
 };
 
+// Waits until the process's command line can be read (its loader sets its
+// parameters up first); false when it ended before.
+bool AwaitCommandLine(HANDLE process, WideString* commandLine) {
+  for (DWORD waited = 0; waited < kOpenTimeoutMilliseconds; ++waited) {
+    if (ReadCommandLine(process, commandLine)) return true;
+    if (!IsRunning(process)) return false;
+    Sleep(1);
+  }
+  return false;
+}
+
 // Under Wine a window may be missing for want of a display where the Wine
 // server's session started: its desktop takes the display it found then.
 std::string DisplayHint() {
@@ -242,22 +326,30 @@ class RealShellTest : public testing::Test {
     for (HWND window : m_windowsToClose) (void)PostMessageW(window, WM_CLOSE, 0, 0);
   }
 
-  void MarkForLaunching(const WideString& file) {
+  // One row per file, in order, each marked for launching.
+  void MarkForLaunching(const std::vector<WideString>& files) {
     m_data = CHostDataObj::Create();
-    ASSERT_HR(S_OK, m_data->SetList(OLESTR("FILES_LIST"), {HostBstr(file.c_str())}));
-    ASSERT_HR(S_OK, m_data->SetList(OLESTR("APPS_LIST"), {HostBstr(OLESTR(""))}));
-    ASSERT_HR(S_OK, m_data->SetList(OLESTR("DIRS_LIST"), {HostBstr(OLESTR(""))}));
-    ASSERT_HR(S_OK, m_data->SetList(OLESTR("ARGS_LIST"), {HostBstr(OLESTR(""))}));
-    ASSERT_HR(S_OK, m_data->SetList(OLESTR("LNCH_LIST"), {HostBool(true)}));
-    ASSERT_HR(S_OK, m_data->SetList(OLESTR("DESC_LIST"), {HostBool(false)}));
+    std::vector<CComVariant> names;
+    for (const WideString& file : files) names.push_back(HostBstr(file.c_str()));
+    const std::vector<CComVariant> empty(files.size(), HostBstr(OLESTR("")));
+    ASSERT_HR(S_OK, m_data->SetList(OLESTR("FILES_LIST"), names));
+    ASSERT_HR(S_OK, m_data->SetList(OLESTR("APPS_LIST"), empty));
+    ASSERT_HR(S_OK, m_data->SetList(OLESTR("DIRS_LIST"), empty));
+    ASSERT_HR(S_OK, m_data->SetList(OLESTR("ARGS_LIST"), empty));
+    ASSERT_HR(S_OK, m_data->SetList(OLESTR("LNCH_LIST"), std::vector<CComVariant>(files.size(), HostBool(true))));
+    ASSERT_HR(S_OK, m_data->SetList(OLESTR("DESC_LIST"), std::vector<CComVariant>(files.size(), HostBool(false))));
   }
 
   // One launch pass, watched for message boxes. The process the pass keeps,
-  // if any, is kept by the test too, to be ended at the end.
+  // if any, is kept by the test too, to be ended at the end; its command
+  // line is read at once, since Wine's explorer ends soon after it starts
+  // when it cannot open what it was asked for.
   HRESULT RunPass(std::vector<WideString>* dialogs) {
     DialogWatch watch;
     EXPECT_TRUE(watch.IsValid());
     const HRESULT hr = launch_pass::Run(m_data, nullptr, m_table);
+    m_keptCommandLine.clear();
+    m_keptCommandLineRead = Kept() && AwaitCommandLine(Kept(), &m_keptCommandLine);
     *dialogs = watch.Finish();
     HANDLE process = Kept();
     if (process && !Keeps(process)) {
@@ -357,6 +449,8 @@ class RealShellTest : public testing::Test {
   }
 
   TempDir m_dir;
+  WideString m_keptCommandLine;
+  bool m_keptCommandLineRead = false;
   std::set<DWORD> m_before;
   std::vector<TopWindow> m_windowsBefore;
   std::unique_ptr<LaunchedAppTable> m_table = std::make_unique<LaunchedAppTable>();
@@ -385,7 +479,7 @@ class ShellPlaceTest : public RealShellTest, public testing::WithParamInterface<
 // opens nothing.
 TEST_P(ShellPlaceTest, OpensItsPlaceOnce) {
   const ShellPlace& place = GetParam();
-  MarkForLaunching(place.path);
+  MarkForLaunching({place.path});
   std::vector<WideString> dialogs;
   ASSERT_HR(S_OK, RunPass(&dialogs));
   EXPECT_TRUE(dialogs.empty()) << "the shell asked the user: " << Narrow(dialogs.front());
@@ -394,6 +488,21 @@ TEST_P(ShellPlaceTest, OpensItsPlaceOnce) {
   if (process) {
     EXPECT_EQ(0u, m_before.count(GetProcessId(process))) << "the process kept is a new one";
     EXPECT_TRUE(SameText(ImageName(process), OLESTR("explorer.exe"))) << Narrow(ImageName(process));
+  }
+  if (RunningUnderWine()) {
+    // Wine's shell starts an explorer for the place, asked to open its
+    // parsing name (a path for a real folder). Whether that explorer can
+    // open it is Wine's affair (below); that it was asked for this place
+    // and no other is the launch's.
+    ASSERT_NE(nullptr, process) << "Wine's shell started no explorer";
+    ASSERT_TRUE(m_keptCommandLineRead) << "the explorer ended before its command line could be read";
+    RecordProperty("asked", Narrow(m_keptCommandLine));
+    const WideString asked = WithoutClosingBackslash(ArgumentOf(m_keptCommandLine));
+    const WideString expected = WithoutClosingBackslash(ParsingName(place.csidl));
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(SameText(asked, expected.c_str()))
+        << "asked to open " << Narrow(asked) << " (" << Narrow(m_keptCommandLine) << "), the place is "
+        << Narrow(expected);
   }
   const WideString title = DisplayName(place.csidl);
   ASSERT_FALSE(title.empty());
@@ -425,23 +534,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ShellPlace>& info) { return std::string(info.param.name); });
 
 // "Control Panel\Network" stands for the network connections folder, which
-// Wine has no location for: its shell then tells the user so in a message
-// box, in the host's process, and fails.
-TEST_F(RealShellTest, NetworkConnectionsOpenWhereTheShellHasThem) {
-  MarkForLaunching(OLESTR("Control Panel\\Network"));
+// Wine has no location for. The launch asks the shell to show no box: where
+// it cannot open the place, the row fails without waiting for anyone (a box
+// would hold the host's thread until someone closed it), and the pass goes
+// on to the next row.
+TEST_F(RealShellTest, NetworkConnectionsOpenOrFailWithoutABox) {
+  const char kNoLocation[] = "Wine 8 has no location for the network connections folder: the launch fails";
+  MarkForLaunching({OLESTR("Control Panel\\Network")});
   std::vector<WideString> dialogs;
   const HRESULT hr = RunPass(&dialogs);
-  EXPECT_TRUE(HrAsDocumented(hr, S_OK, E_FAIL,
-                             "Wine 8 has no location for the network connections folder: its shell shows "
-                             "\"Invalid parameter.\" and fails"));
+  EXPECT_TRUE(dialogs.empty()) << "the shell asked the user: " << Narrow(dialogs.front());
+  EXPECT_TRUE(HrAsDocumented(hr, S_OK, E_FAIL, kNoLocation));
   if (RunningUnderWine()) {
-    ASSERT_EQ(1u, dialogs.size()) << "the shell's message box" << DisplayHint();
-    EXPECT_NE(nullptr, wcsstr(dialogs[0].c_str(), OLESTR("Invalid parameter"))) << Narrow(dialogs[0]);
     EXPECT_EQ(0u, m_table->Size());
   } else {
-    EXPECT_TRUE(dialogs.empty());
     EXPECT_NE(nullptr, AwaitOpened(Kept(), DisplayName(CSIDL_CONNECTIONS)));
   }
+
+  // A row after it is launched all the same: the pass's result is that
+  // row's.
+  TargetSession session;
+  ASSERT_TRUE(session.IsValid());
+  MarkForLaunching({OLESTR("Control Panel\\Network"), TargetProgramPath()});
+  EXPECT_HR(S_OK, RunPass(&dialogs));
+  EXPECT_TRUE(dialogs.empty()) << "the shell asked the user: " << Narrow(dialogs.front());
+  TargetStart start;
+  EXPECT_TRUE(session.AwaitStart(&start)) << "the row after the failed one was not launched";
+  bool targetKept = false;
+  for (const LaunchedAppTable::View& entry : m_table->Entries()) {
+    targetKept = targetKept || GetProcessId(entry.process) == start.processId;
+  }
+  EXPECT_TRUE(targetKept);
+  EXPECT_TRUE(session.Stop());
 }
 
 // A document opens in the program its type is associated with (Notepad for
@@ -450,7 +574,7 @@ TEST_F(RealShellTest, NetworkConnectionsOpenWhereTheShellHasThem) {
 TEST_F(RealShellTest, DocumentOpensThroughItsAssociationOnce) {
   const WideString document = m_dir.PathOf(OLESTR("velmora-shell-note.txt"));
   ASSERT_TRUE(WriteTextFile(document, "Opened by the launch pass through the shell.\r\n"));
-  MarkForLaunching(document);
+  MarkForLaunching({document});
   std::vector<WideString> dialogs;
   ASSERT_HR(S_OK, RunPass(&dialogs));
   EXPECT_TRUE(dialogs.empty());

@@ -3,9 +3,11 @@
 // lock taken around each access.
 #include <gtest/gtest.h>
 
-#include <limits>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "tests/support/counting_object.h"
 #include "tests/settings/host_list.h"
@@ -130,26 +132,124 @@ TEST(KexSafeArrayRangeShapes, NullPointersAreRefused) {
   EXPECT_EQ(0u, list->cLocks);
 }
 
-// The range check counts rows and columns; lower bounds are the array
-// functions' business.
-TEST(KexSafeArrayLowerBounds, IndicesArePassedOnUnchanged) {
-  SafeArray list = MakeList(2, 2, 1);
+struct LowerBoundsCase {
+  const char* name;
+  USHORT dims;
+  LONG columnLbound;  // of the leftmost dimension; unused for one dimension
+  LONG rowLbound;     // of the rightmost one
+};
+
+constexpr ULONG kBoundedRows = 3;
+
+// Printed by its fields: GoogleTest's fallback prints the raw bytes, padding included.
+void PrintTo(const LowerBoundsCase& c, std::ostream* os) { *os << c.name; }
+
+// The host's array with the case's bounds; each cell (row, column) counted
+// from the lower bounds holds CellValue(row, column).
+SafeArray MakeBoundedList(const LowerBoundsCase& c, ULONG columns) {
+  SAFEARRAYBOUND bounds[2] = {{columns, c.columnLbound}, {kBoundedRows, c.rowLbound}};
+  if (c.dims == 1) bounds[0] = bounds[1];
+  SafeArray list(::SafeArrayCreate(VT_VARIANT, c.dims, bounds));
+  if (!list) return list;
+  for (LONG row = 0; row < static_cast<LONG>(kBoundedRows); ++row) {
+    for (LONG column = 0; column < (c.dims == 1 ? 1 : static_cast<LONG>(columns)); ++column) {
+      VARIANT v = MakeI4(CellValue(row, column));
+      LONG indices[2] = {c.dims == 1 ? c.rowLbound + row : c.columnLbound + column, c.rowLbound + row};
+      if (FAILED(::SafeArrayPutElement(list.get(), indices, &v))) return SafeArray();
+    }
+  }
+  return list;
+}
+
+class KexSafeArrayLowerBounds : public testing::TestWithParam<LowerBoundsCase> {};
+
+// Whatever the bounds, cell (row, column) is the row-th row and the
+// column-th column from the lower bounds, read and written alike; the range
+// check counts from there too.
+TEST_P(KexSafeArrayLowerBounds, CellsCountFromEachDimensionsLowerBound) {
+  const LowerBoundsCase& c = GetParam();
+  const ULONG columns = c.dims == 1 ? 1 : 2;
+  SafeArray list = MakeBoundedList(c, 2);
   ASSERT_TRUE(list);
   CKexSafeArray array;
   array.Attach(list.get(), false);
-  EXPECT_EQ(2u, array.GetRowCount());
-  EXPECT_EQ(2u, array.GetColumnCount());
+  EXPECT_EQ(kBoundedRows, array.GetRowCount());
+  EXPECT_EQ(columns, array.GetColumnCount());
 
+  const LONG rows = static_cast<LONG>(kBoundedRows);
+  for (LONG row = 0; row < rows; ++row) {
+    for (LONG column = 0; column < static_cast<LONG>(columns); ++column) {
+      Variant cell;
+      ASSERT_HR(S_OK, array.GetElement(cell.get(), row, column)) << "row " << row << ", column " << column;
+      ASSERT_EQ(VT_I4, cell->vt);
+      // One dimension: the only index is the column's, so every row reads
+      // the first element.
+      EXPECT_EQ(CellValue(c.dims == 1 ? 0 : row, column), cell->lVal) << "row " << row << ", column " << column;
+    }
+  }
   VARIANT out = MakeI4(kUntouched);
-  EXPECT_HR(DISP_E_BADINDEX, array.GetElement(&out, 0, 0));
-  EXPECT_HR(DISP_E_BADINDEX, array.GetElement(&out, 1, 0));
-  VARIANT value = MakeI4(7);
-  EXPECT_HR(DISP_E_BADINDEX, array.PutElement(&value, 0, 1));
+  EXPECT_HR(E_INVALIDARG, array.GetElement(&out, rows, 0));
+  EXPECT_HR(E_INVALIDARG, array.GetElement(&out, 0, static_cast<LONG>(columns)));
+  EXPECT_HR(E_INVALIDARG, array.GetElement(&out, -1, 0));
+  EXPECT_EQ(kUntouched, out.lVal);
 
-  Variant cell;
-  EXPECT_HR(S_OK, array.GetElement(cell.get(), 1, 1));
-  EXPECT_EQ(CellValue(0, 0), cell->lVal);  // the array's first cell
-  EXPECT_HR(E_INVALIDARG, array.GetElement(&out, 2, 1));
+  // The last cell, written through the wrapper, is the array's element at
+  // the lower bounds plus the row and the column.
+  const LONG row = rows - 1;
+  const LONG column = static_cast<LONG>(columns) - 1;
+  VARIANT value = MakeI4(kUntouched);
+  ASSERT_HR(S_OK, array.PutElement(&value, row, column));
+  LONG indices[2] = {c.dims == 1 ? c.rowLbound + column : c.columnLbound + column, c.rowLbound + row};
+  Variant stored;
+  ASSERT_HR(S_OK, ::SafeArrayGetElement(list.get(), indices, stored.get()));
+  EXPECT_EQ(VT_I4, stored->vt);
+  EXPECT_EQ(kUntouched, stored->lVal);
+  EXPECT_HR(E_INVALIDARG, array.PutElement(&value, rows, 0));
+  EXPECT_EQ(0u, list->cLocks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, KexSafeArrayLowerBounds,
+    testing::Values(LowerBoundsCase{"zero", 2, 0, 0},
+                    // As a one-based automation client builds its lists.
+                    LowerBoundsCase{"one", 2, 1, 1},
+                    LowerBoundsCase{"rows from 1, columns from 0", 2, 0, 1},
+                    LowerBoundsCase{"rows from 0, columns from 1", 2, 1, 0},
+                    LowerBoundsCase{"negative", 2, -1, -1},
+                    LowerBoundsCase{"negative and positive", 2, -7, 4},
+                    LowerBoundsCase{"the smallest LONG", 2, kMinLong, kMinLong},
+                    LowerBoundsCase{"one dimension from 5", 1, 0, 5},
+                    LowerBoundsCase{"one dimension from -2", 1, 0, -2}),
+    [](const testing::TestParamInfo<LowerBoundsCase>& info) {
+      std::string name;
+      for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return name;
+    });
+
+// An array whose rows run past the largest LONG (a lower bound near it): the
+// rows no LONG index can name are outside the table, whatever the array
+// functions would make of a wrapped index. The others go to the array
+// functions, which may refuse them too (Wine's do, for every cell of such an
+// array); their answer is passed on.
+TEST(KexSafeArrayLowerBoundsPastTheLargestLong, RowsNoIndexCanNameAreOutsideTheTable) {
+  SAFEARRAYBOUND bounds[2] = {{2, 0}, {4, kMaxLong - 1}};
+  SafeArray list(::SafeArrayCreate(VT_VARIANT, 2, bounds));
+  ASSERT_TRUE(list);
+  CKexSafeArray array;
+  array.Attach(list.get(), false);
+  EXPECT_EQ(4u, array.GetRowCount());
+  for (LONG row = 0; row < 4; ++row) {
+    VARIANT out = MakeI4(kUntouched);
+    VARIANT value = MakeI4(7);
+    if (row < 2) {
+      EXPECT_NE(E_INVALIDARG, array.GetElement(&out, row, 1)) << "row " << row;
+      EXPECT_NE(E_INVALIDARG, array.PutElement(&value, row, 1)) << "row " << row;
+    } else {
+      EXPECT_HR(E_INVALIDARG, array.GetElement(&out, row, 1)) << "row " << row;
+      EXPECT_EQ(kUntouched, out.lVal);
+      EXPECT_HR(E_INVALIDARG, array.PutElement(&value, row, 1)) << "row " << row;
+    }
+  }
   EXPECT_EQ(0u, list->cLocks);
 }
 
