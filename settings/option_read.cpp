@@ -9,6 +9,9 @@ using ATL::CComVariant;
 namespace {
 
 // The integer a VARIANT of an integer type holds, read from its own field.
+// VT_ERROR is no integer here: automation passes a missing argument as
+// VT_ERROR DISP_E_PARAMNOTFOUND, and a host that answers a missing option
+// so must not switch it on.
 bool IntegerOf(const VARIANT& value, LONGLONG& integer) {
   switch (value.vt) {
     case VT_I1:
@@ -37,9 +40,6 @@ bool IntegerOf(const VARIANT& value, LONGLONG& integer) {
       return true;
     case VT_UINT:
       integer = value.uintVal;
-      return true;
-    case VT_ERROR:
-      integer = value.scode;
       return true;
     case VT_I8:
       integer = value.llVal;

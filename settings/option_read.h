@@ -1,13 +1,13 @@
 // Reading the host's integer options, one way wherever an option is read.
 //
 // An option's value is an integer of any width the VARIANT types have
-// (VT_I1 ... VT_UI8, VT_INT, VT_UINT; VT_BOOL as its -1 or 0; VT_ERROR as its
-// code), each read from its own field, so that a host that wrote only the
+// (VT_I1 ... VT_UI8, VT_INT, VT_UINT; VT_BOOL as its -1 or 0), each read from
+// its own field, so that a host that wrote only the
 // type and that field (a script host's VT_I2 as its 16 bits) is read right
 // whatever the rest of the VARIANT holds. An integer no LONG can hold is no
 // value of an option, and neither is a string, an object, an array, a
-// reference or a real number (their bits would be a pointer's or a float's):
-// nothing is converted.
+// reference, a real number (their bits would be a pointer's or a float's) or
+// an error code (automation's "missing"): nothing is converted.
 //
 // ReadOption presets the VARIANT to the caller's default, which stands
 // whenever the data object leaves it as it was.

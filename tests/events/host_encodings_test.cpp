@@ -155,8 +155,8 @@ const Encoding kEncodings[] = {
     {"VT_UI8", Kind::kInteger, [](LONG v) { return Typed(VT_UI8, v); }, true},
     {"VT_INT", Kind::kInteger, [](LONG v) { return Typed(VT_INT, v); }, true},
     {"VT_UINT", Kind::kInteger, [](LONG v) { return Typed(VT_UINT, v); }, true},
-    // An error code is a 32-bit integer; it does not convert to one.
-    {"VT_ERROR", Kind::kInteger, [](LONG v) { return Typed(VT_ERROR, v); }, false},
+    // An error code is automation's "missing": no option's value.
+    {"VT_ERROR", Kind::kOther, [](LONG v) { return Typed(VT_ERROR, v); }, false},
     // A boolean is -1 or 0: never a scope mode, but it converts.
     {"VT_BOOL", Kind::kBoolean, [](LONG v) { return Typed(VT_BOOL, v); }, true},
     {"VT_R4", Kind::kOther, [](LONG v) { return Typed(VT_R4, v); }, true},

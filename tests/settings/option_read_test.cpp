@@ -74,8 +74,9 @@ TEST_F(OptionReadTest, AnIntegerOfAnyWidthCounts) {
        .value = -1},
       {.name = "VT_BOOL false is 0", .stored = HostBool(false), .absentResult = S_OK, .hr = S_OK, .isSet = true,
        .value = 0},
-      {.name = "VT_ERROR is its code", .stored = Typed(VT_ERROR, 2), .absentResult = S_OK, .hr = S_OK,
-       .isSet = true, .value = 2},
+      // Automation's "missing", even with a code that looks like a mode.
+      {.name = "VT_ERROR is no value", .stored = Typed(VT_ERROR, 2), .absentResult = S_OK, .hr = S_OK,
+       .isSet = false, .value = 0},
       // What no LONG holds is no value, whatever its low 32 bits say.
       {.name = "VT_UI4 above the largest LONG", .stored = Typed(VT_UI4, 0x80000002), .absentResult = S_OK,
        .hr = S_OK, .isSet = false, .value = 0},
