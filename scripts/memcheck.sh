@@ -50,11 +50,12 @@ programs=(
 # GoogleTest filters, each with its reason; MEMCHECK_UNFILTERED=1 runs
 # every test of every program.
 declare -A filters=(
-  # The host-call campaign (every host call failing in turn) is left out:
-  # under Valgrind it takes some ten minutes, more than all the other
-  # programs together. The platform-call and allocation campaigns stay
-  # (about 40 s and 100 s).
-  [faults_tests]='-*HostCallFaultTest.*'
+  # The host-call campaign (every host call failing in turn) and the
+  # re-entry campaign (an event delivered inside every host call) are left
+  # out: under Valgrind each takes some ten minutes, more than all the
+  # other programs together. The platform-call and allocation campaigns
+  # stay (about 40 s and 100 s).
+  [faults_tests]='-*HostCallFaultTest.*:*ReentryTest.*'
 )
 [ "${MEMCHECK_UNFILTERED:-0}" = 1 ] && filters=()
 

@@ -34,6 +34,7 @@ const Known kKnown[] = {
     {CLASS_E_CLASSNOTAVAILABLE, "CLASS_E_CLASSNOTAVAILABLE", "the DLL does not serve this class"},
     {CLASS_E_NOAGGREGATION, "CLASS_E_NOAGGREGATION", ""},
     {CO_E_NOTINITIALIZED, "CO_E_NOTINITIALIZED", "COM is not initialised on this thread"},
+    {RPC_E_CALL_REJECTED, "RPC_E_CALL_REJECTED", "delivered while another run event's work was in progress: refused"},
     {kErrorInDll, "CO_E_ERRORINDLL", "the registered DLL is not a usable COM server (bad image or missing export)"},
     {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)", "the DLL file was not found"},
     {HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), "HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)",
