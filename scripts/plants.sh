@@ -145,7 +145,7 @@ for build in "${builds[@]}"; do
       verdict="missed  $name on $build: $program passed with the plant ($log)"
       missed=$((missed + 1))
     else
-      failed=$(sed -n 's/^\[  FAILED  \] \([A-Za-z][^ ]*\).*/\1/p' "$log" | sort -u | wc -l)
+      failed=$(tr -d '\r' <"$log" | sed -n 's/^\[  FAILED  \] \([A-Za-z][^ ]*\).*/\1/p' | sort -u | wc -l)
       why="$failed failed"
       [ "$failed" -gt 0 ] || why="ended with $(tail -n 1 "$log" | cut -c1-100)"
       [ "$build" = memcheck ] && errors=$(sed -n 's/^==[0-9]*== ERROR SUMMARY: \([0-9]*\) errors.*/\1/p' "$log" | tail -n 1) &&
