@@ -10,6 +10,7 @@ set -euo pipefail
 
 common=(
   cmake make g++ googletest ccache
+  jq                   # the suites' summaries read ctest's list of tests (scripts/suite-summary.sh)
   nlohmann-json3-dev   # the host program reads its scenarios with it (header-only)
   valgrind             # the memcheck pass over the test programs (scripts/memcheck.sh)
 )

@@ -32,18 +32,15 @@ for preset in linux win64 win32; do
   echo "build $preset: $(elapsed "$t")"
 done
 
-# Counts the cases of one suite from GoogleTest's XML reports.
+# The summary of one suite (scripts/suite-summary.sh): its failures, each on
+# a line, kept for the end of the run, and its line. Every program ctest was
+# to run is counted, the ones that wrote no report (a crash) as failed.
+failures=()
 summarise() {
-  local name=$1 dir=$2 passed=0 failed=0 skipped=0 f tests failures errors disabled skip
-  for f in "$dir"/*.xml; do
-    [ -f "$f" ] || continue
-    read -r tests failures errors disabled skip < <(sed -n 's/.*<testsuites tests="\([0-9]*\)" failures="\([0-9]*\)" disabled="\([0-9]*\)" errors="\([0-9]*\)".*/\1 \2 \4 \3 0/p' "$f" | head -n 1)
-    skip=$(grep -c '<skipped' "$f" || true)
-    passed=$(( passed + tests - failures - errors - disabled - skip ))
-    failed=$(( failed + failures + errors ))
-    skipped=$(( skipped + skip ))
-  done
-  echo "$name: $passed passed, $failed failed, $skipped skipped"
+  local out
+  out=$(bash scripts/suite-summary.sh "$1" "$2")
+  summaries+=("$(tail -n 1 <<<"$out")")
+  while IFS= read -r f; do failures+=("$f"); done < <(head -n -1 <<<"$out")
 }
 
 status=0
@@ -51,12 +48,12 @@ summaries=()
 
 t=$(date +%s)
 stage "linux suite"
-rm -rf build/linux/test-results
+rm -rf build/linux/test-results build/linux/ctest-results.xml
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --preset linux -j "$jobs" || status=1
+ctest --preset linux -j "$jobs" --output-junit "$root/build/linux/ctest-results.xml" || status=1
 echo "linux suite: $(elapsed "$t")"
-summaries+=("$(summarise linux build/linux/test-results)")
+summarise linux build/linux
 
 # The same programs without sanitizers under Valgrind's memcheck, for what
 # AddressSanitizer cannot see: reads of memory that was never written.
@@ -114,10 +111,10 @@ echo "wine prefix: $(elapsed "$t")"
 
 t=$(date +%s)
 stage "wine64 suite"
-rm -rf build/win64/test-results
-ctest --preset win64 -j "$jobs" || status=1
+rm -rf build/win64/test-results build/win64/ctest-results.xml
+ctest --preset win64 -j "$jobs" --output-junit "$root/build/win64/ctest-results.xml" || status=1
 echo "wine64 suite: $(elapsed "$t")"
-summaries+=("$(summarise wine64 build/win64/test-results)")
+summarise wine64 build/win64
 
 # A kernel without 32-bit support cannot run the deliverable's programs at
 # all: probe it once with Wine's own 32-bit loader (a tiny i386 program) and
@@ -125,9 +122,9 @@ summaries+=("$(summarise wine64 build/win64/test-results)")
 t=$(date +%s)
 stage "wine32 suite"
 if /usr/lib/wine/wine --version </dev/null >/dev/null 2>&1; then
-  rm -rf build/win32/test-results
-  ctest --preset win32 -j "$jobs" || status=1
-  summaries+=("$(summarise wine32 build/win32/test-results)")
+  rm -rf build/win32/test-results build/win32/ctest-results.xml
+  ctest --preset win32 -j "$jobs" --output-junit "$root/build/win32/ctest-results.xml" || status=1
+  summarise wine32 build/win32
 else
   echo "!!"
   echo "!! wine32 NOT RUN: this kernel refuses 32-bit code (Wine's 32-bit loader"
@@ -201,7 +198,12 @@ done
 echo "fuzz: $(elapsed "$t")"
 
 stage "summary ($(elapsed "$t0") in all)"
-# The suites' lines come last, one a suite.
+# Every failed test of the suites, by name (a program that wrote no report
+# among them), above the lines; the suites' lines come last, one a suite.
+if [ ${#failures[@]} -gt 0 ]; then
+  printf '%s\n' "${failures[@]}"
+  echo
+fi
 printf '%s\n' "$differential"
 printf '%s\n' "$release"
 printf '%s\n' "${fuzz[@]}"

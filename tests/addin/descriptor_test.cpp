@@ -340,7 +340,9 @@ TEST_F(DescriptorTest, CopyFromObjStoresWhateverTheSourceWrites) {
 
 // A source that frees its [out] argument before writing, as careless hosts
 // do: what it frees must be its caller's empty slot, never the field's own
-// string, or the field would be freed twice.
+// string, or the field would be freed twice. It keeps what each slot held
+// when the call came, so that a slot handed over full shows on every build
+// (a freed string is not always reused at once, nor always seen freed).
 class CFreeingSource : public CComObjectRootEx<CComSingleThreadModel>, public IAddinObjectImpl<CFreeingSource> {
  public:
   static const CInterfaceEntry<CFreeingSource>* GetInterfaceTable(size_t* count) {
@@ -350,11 +352,21 @@ class CFreeingSource : public CComObjectRootEx<CComSingleThreadModel>, public IA
     return kInterfaces;
   }
 
-  STDMETHOD(get_Name)(BSTR* p) override { return Replace(OLESTR("freed-first"), p); }
-  STDMETHOD(get_Description)(BSTR* p) override { return Replace(OLESTR("also"), p); }
+  STDMETHOD(get_Name)(BSTR* p) override { return Replace("Name", OLESTR("freed-first"), p); }
+  STDMETHOD(get_Description)(BSTR* p) override { return Replace("Description", OLESTR("also"), p); }
+
+  // "Name: <held text>" for each slot that was not empty on entry.
+  std::vector<std::string> fullOnEntry;
+  std::vector<std::string> called;
 
  private:
-  static HRESULT Replace(const OLECHAR* value, BSTR* p) {
+  HRESULT Replace(const char* member, const OLECHAR* value, BSTR* p) {
+    called.push_back(member);
+    if (*p) {
+      std::string held;
+      for (UINT i = 0; i < SysStringLen(*p); ++i) held += static_cast<char>((*p)[i]);
+      fullOnEntry.push_back(std::string(member) + ": " + held);
+    }
     SysFreeString(*p);
     *p = SysAllocString(value);
     return S_OK;
@@ -369,6 +381,8 @@ TEST_F(DescriptorTest, CopyFromASourceThatFreesItsOutputFirstFreesNothingOfOurs)
   ASSERT_HR(S_OK, CComObject<CFreeingSource>::CreateInstance(&source));
   CComPtr<IUnknown> keep(static_cast<IAddinObject*>(source));
   ASSERT_HR(S_OK, descriptor_->CopyFromObj(source));
+  EXPECT_EQ((std::vector<std::string>{"Name", "Description"}), source->called);
+  EXPECT_EQ(std::vector<std::string>{}, source->fullOnEntry) << "the source was handed a slot that held a string";
   EXPECT_EQ(u"freed-first", Get(&IAddinObject4::get_Name));
   EXPECT_EQ(u"also", Get(&IAddinObject4::get_Description));
   // The source's own empty Version refuses (E_FAIL, nothing written): kept.

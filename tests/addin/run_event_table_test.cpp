@@ -2,7 +2,8 @@
 // program, the stress host and the fault campaigns predict the object from
 // the table, so a row that drifts from the object's method would have them
 // all expect the wrong thing together: here every event is played from every
-// state the two flags can be in, on a fresh object, and compared with its row.
+// state the two flags can be in, on a fresh object over a host of its own,
+// and compared with its row.
 #include <gtest/gtest.h>
 
 #include <atlbase.h>
@@ -13,6 +14,8 @@
 
 #include "addin/run_event_table.h"
 #include "addin/velmora_obj.h"
+#include "host/scenario_host.h"
+#include "host/variants.h"
 #include "tests/support/hresult.h"
 
 using ATL::CComObject;
@@ -21,20 +24,17 @@ using ATL::IidOf;
 
 namespace {
 
-CComPtr<CComObject<CVelmoraObj>> NewObject() {
-  CComObject<CVelmoraObj>* object = nullptr;
-  EXPECT_HR(S_OK, CComObject<CVelmoraObj>::CreateInstance(&object));
-  return CComPtr<CComObject<CVelmoraObj>>(object);
-}
-
-HRESULT Fire(const CComPtr<CComObject<CVelmoraObj>>& object, RunEvent event) {
+HRESULT Fire(const CComPtr<CComObject<CVelmoraObj>>& object, RunEvent event, IDataObj* data) {
   CComPtr<IUnknown> unknown;
   const HRESULT hr = object.QueryInterface(unknown.Receive());
   if (FAILED(hr)) return hr;
-  return DeliverRunEvent(unknown, event, nullptr);
+  return DeliverRunEvent(unknown, event, data);
 }
 
-// The four states, each reached the way a host reaches it.
+// The four states, each reached the way a host reaches it, and each with
+// the applications of a replayed business component gathered (so that
+// clearing them shows): gathered inside a process run, kept through the
+// component's recording that ends the run.
 struct State {
   const char* name;
   RunFlags flags;
@@ -42,28 +42,113 @@ struct State {
 };
 
 const State kStates[] = {
-    {"idle", {0, 0}, {}},
-    {"process run", {1, 0}, {RunEvent::StartBPTRun}},
-    {"component", {0, 1}, {RunEvent::StartBCRecord}},
+    {"idle",
+     {0, 0},
+     {RunEvent::StartBPTRun, RunEvent::StartBCReplay, RunEvent::StopBCReplay, RunEvent::StartBCRecord,
+      RunEvent::StopBCRecord}},
+    {"process run", {1, 0}, {RunEvent::StartBPTRun, RunEvent::StartBCReplay, RunEvent::StopBCReplay}},
+    {"component",
+     {0, 1},
+     {RunEvent::StartBPTRun, RunEvent::StartBCReplay, RunEvent::StopBCReplay, RunEvent::StartBCRecord}},
     {"component inside a process run", {1, 1}, {RunEvent::StartBPTRun, RunEvent::StartBCReplay}},
 };
 
-// What the work answers for the null data object, called on an object of
-// its own in the same state.
-HRESULT WorkAnswer(RunEventWork work, const State& state) {
-  CComPtr<CComObject<CVelmoraObj>> object = NewObject();
-  for (const RunEvent step : state.path) (void)Fire(object, step);
-  switch (work) {
-    case RunEventWork::None: return S_OK;
-    case RunEventWork::LaunchApplications: return object->LaunchApplications(nullptr);
-    case RunEventWork::UpdateHookScope: return object->UpdateHookScope(nullptr);
-    case RunEventWork::RegisterLauncher: return object->RegisterLauncher(nullptr);
-    case RunEventWork::ClearBCApps: return object->ClearBCApps();
-    case RunEventWork::AccumulateBCApps: return object->AccumulateBCApps(nullptr);
-  }
-  return E_UNEXPECTED;
+// A host whose data object gives every work something to read: the run
+// options of a scope update and one listed application, not marked for
+// launching (its file is also what a component's replay gathers). The
+// classes the add-in would create are not registered: registering the
+// launcher stops at its creation, the same way each time.
+velmora_scenario::Scenario TableScenario() {
+  velmora_scenario::Scenario scenario;
+  scenario.items = {{OLESTR("RUN_OPT"), velmora_scenario::I4Value(2)},
+                    {OLESTR("OV_DSC_OPT"), velmora_scenario::I4Value(1)}};
+  velmora_scenario::AppRow row;
+  row.app = OLESTR("C:\\apps\\tool.exe");
+  row.file = OLESTR("C:\\apps\\tool.exe");
+  scenario.rows = {row};
+  return scenario;
 }
 
+// What one delivery did: its answer, every call the host's objects got
+// (the data object's reads, the rack's lookups, the tree's writes), and the
+// component applications held afterwards.
+struct Observed {
+  HRESULT hr = S_OK;
+  std::vector<std::string> calls;
+  ULONG componentRows = 0;
+};
+
+// A fresh object over a fresh host, brought into the state; its calls so
+// far are forgotten.
+class StatedObject {
+ public:
+  explicit StatedObject(const State& state) : host_(TableScenario()) {
+    CComObject<CVelmoraObj>* object = nullptr;
+    EXPECT_HR(S_OK, CComObject<CVelmoraObj>::CreateInstance(&object));
+    object_ = object;
+    EXPECT_HR(S_OK, object_->SetRack(host_.Rack()));
+    for (const RunEvent step : state.path) (void)Fire(object_, step, &host_.Data());
+    EXPECT_EQ(state.flags.bptRun, object_->IsBPTRun());
+    EXPECT_EQ(state.flags.bcActive, object_->IsBCActive());
+    EXPECT_NE(0u, ComponentRows()) << "no component applications gathered on the way";
+    host_.Log()->Clear();
+  }
+  ~StatedObject() { object_.Release(); }
+
+  CComObject<CVelmoraObj>& Object() { return *object_; }
+
+  Observed Deliver(RunEvent event) { return Observe(Fire(object_, event, &host_.Data())); }
+
+  // The work itself, called as the object's method, with the same data object.
+  Observed Work(RunEventWork work) {
+    IDataObj* data = &host_.Data();
+    switch (work) {
+      case RunEventWork::None: return Observe(S_OK);
+      case RunEventWork::LaunchApplications: return Observe(object_->LaunchApplications(data));
+      case RunEventWork::UpdateHookScope: return Observe(object_->UpdateHookScope(data));
+      case RunEventWork::RegisterLauncher: return Observe(object_->RegisterLauncher(data));
+      case RunEventWork::ClearBCApps: return Observe(object_->ClearBCApps());
+      case RunEventWork::AccumulateBCApps: return Observe(object_->AccumulateBCApps(data));
+    }
+    return Observe(E_UNEXPECTED);
+  }
+
+ private:
+  ULONG ComponentRows() const { return object_->BCApps().IsValid() ? object_->BCApps().GetRowCount() : 0; }
+  Observed Observe(HRESULT hr) { return Observed{hr, host_.Log()->QualifiedTexts(), ComponentRows()}; }
+
+  CScenarioHost host_;
+  CComPtr<CComObject<CVelmoraObj>> object_;
+};
+
+const RunEventWork kWorks[] = {RunEventWork::None,        RunEventWork::LaunchApplications,
+                               RunEventWork::UpdateHookScope, RunEventWork::RegisterLauncher,
+                               RunEventWork::ClearBCApps, RunEventWork::AccumulateBCApps};
+
+std::string Shown(const Observed& observed) {
+  std::string text = std::to_string(observed.componentRows) + " component rows; calls:";
+  for (const std::string& call : observed.calls) text += "\n  " + call;
+  return text;
+}
+
+// The works leave traces that tell each from the others in every state;
+// without that the comparison below could not see a row's wrong work.
+TEST(RunEventTable, EachWorkLeavesItsOwnTraceFromEveryState) {
+  for (const State& state : kStates) {
+    std::vector<Observed> traces;
+    for (const RunEventWork work : kWorks) traces.push_back(StatedObject(state).Work(work));
+    for (size_t a = 0; a < traces.size(); ++a) {
+      for (size_t b = a + 1; b < traces.size(); ++b) {
+        EXPECT_FALSE(traces[a].calls == traces[b].calls && traces[a].componentRows == traces[b].componentRows)
+            << "works " << a << " and " << b << " look alike from " << state.name << ": " << Shown(traces[a]);
+      }
+    }
+  }
+}
+
+// Each event, from each state, does the work its row names (or none, when
+// its row's condition is not met) and nothing else, and answers as its row
+// says; the flags end as the row says.
 TEST(RunEventTable, EveryRowMatchesTheObjectFromEveryState) {
   size_t count = 0;
   const RunEventRow* rows = RunEventRows(&count);
@@ -71,21 +156,18 @@ TEST(RunEventTable, EveryRowMatchesTheObjectFromEveryState) {
     for (size_t r = 0; r < count; ++r) {
       const RunEventRow& row = rows[r];
       SCOPED_TRACE(std::string(row.name) + " from " + state.name);
-      CComPtr<CComObject<CVelmoraObj>> object = NewObject();
-      for (const RunEvent step : state.path) (void)Fire(object, step);
-      ASSERT_EQ(state.flags.bptRun, object->IsBPTRun());
-      ASSERT_EQ(state.flags.bcActive, object->IsBCActive());
+      StatedObject delivered(state);
+      const Observed did = delivered.Deliver(row.event);
+      const Observed expected =
+          StatedObject(state).Work(RunsWork(row.event, state.flags) ? row.work : RunEventWork::None);
+      EXPECT_EQ(expected.calls, did.calls) << "the host's calls";
+      EXPECT_EQ(expected.componentRows, did.componentRows);
 
-      const HRESULT hr = Fire(object, row.event);
       const std::optional<HRESULT> fixed = FixedAnswer(row.event, state.flags);
-      if (fixed) {
-        EXPECT_HR(*fixed, hr);
-      } else {
-        EXPECT_HR(WorkAnswer(row.work, state), hr);
-      }
+      EXPECT_HR(fixed ? *fixed : expected.hr, did.hr);
       const RunFlags after = FlagsAfter(row.event, state.flags);
-      EXPECT_EQ(after.bptRun, object->IsBPTRun());
-      EXPECT_EQ(after.bcActive, object->IsBCActive());
+      EXPECT_EQ(after.bptRun, delivered.Object().IsBPTRun());
+      EXPECT_EQ(after.bcActive, delivered.Object().IsBCActive());
     }
   }
 }

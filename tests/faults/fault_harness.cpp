@@ -639,6 +639,28 @@ RunOutcome PlayScenario(const FaultScenario& scenario, const RunPlan& plan) {
   return outcome;
 }
 
+testing::AssertionResult CampaignHandleCheck::NoneLeaked(const FaultScenario& scenario) const {
+  testing::AssertionResult whole = m_handles.NoneLeaked();
+  // Nothing to look for when nothing was left open (or nothing counted).
+  if (whole || m_handles.Before() < 0 || m_handles.Leaked() <= 0) return whole;
+  // The runs are played the same way every time: each again, alone, until a
+  // few have shown which leak.
+  constexpr size_t kEnough = 5;
+  std::string leaking;
+  size_t found = 0;
+  for (const auto& [run, plan] : m_runs) {
+    SCOPED_TRACE(run + ", played again to find the handle it left open");
+    const velmora_test::HandleLeakCheck alone;
+    (void)PlayScenario(scenario, plan);
+    const testing::AssertionResult result = alone.NoneLeaked();
+    if (result) continue;
+    leaking += "\n  " + run + ": " + result.message();
+    if (++found == kEnough) break;
+  }
+  if (found == 0) leaking = "\n  no run leaks when played alone";
+  return whole << "; the runs that leak:" << leaking;
+}
+
 RunOutcome PlayBaseline(const FaultScenario& scenario) {
   SCOPED_TRACE(scenario.name + ", without a fault");
   const RunOutcome first = PlayScenario(scenario, {});

@@ -215,14 +215,19 @@ struct RunOutcome {
 
 // The kernel handles of a whole campaign: counted when made (after the
 // baseline, which makes the system's first uses), compared at the end. On
-// Linux every run is checked alone as well (PlayScenario); under Wine this
-// is the only count (a count costs thousands of calls into Wine's server).
+// Linux every run is checked alone as well (PlayScenario); under Wine a count
+// costs thousands of calls into Wine's server, so the runs are counted alone
+// only when the campaign left handles open: each run noted is played again,
+// its handles counted around it, and the failure names the runs that leaked.
 class CampaignHandleCheck {
  public:
-  testing::AssertionResult NoneLeaked() const { return m_handles.NoneLeaked(); }
+  // A run the campaign played, by the name its trace gives it.
+  void Note(std::string run, const RunPlan& plan) { m_runs.emplace_back(std::move(run), plan); }
+  testing::AssertionResult NoneLeaked(const FaultScenario& scenario) const;
 
  private:
   velmora_test::HandleLeakCheck m_handles;
+  std::vector<std::pair<std::string, RunPlan>> m_runs;
 };
 
 // One run; its invariants are checked as GoogleTest failures under the

@@ -45,7 +45,7 @@ TEST_P(HostCallFaultTest, EveryHostCallFailedInTurn) {
   ASSERT_FALSE(HasFailure());
   ASSERT_GT(baseline.hostCalls, 0u);
 
-  const CampaignHandleCheck handles;
+  CampaignHandleCheck handles;
   size_t runs = 0;
   size_t converged = 0;  // runs whose end state was checked and was the fault-free one
   size_t treeExcused = 0;  // of those, runs whose option tree was not compared
@@ -54,8 +54,10 @@ TEST_P(HostCallFaultTest, EveryHostCallFailedInTurn) {
       CHostCallFault fault{kind, kHostFailure};
       RunPlan plan;
       plan.host = HostFaultPlan{k, fault};
-      SCOPED_TRACE(scenario.name + ", call " + std::to_string(k) + " " + KindName(kind));
+      const std::string name = scenario.name + ", call " + std::to_string(k) + " " + KindName(kind);
+      SCOPED_TRACE(name);
       const RunOutcome run = PlayScenario(scenario, plan);
+      handles.Note(name, plan);
       ASSERT_TRUE(run.faultedCall) << "call " << k << " was not reached";
       const std::vector<HostFaultKind> kinds = KindsFor(run.faultedCall->operation);
       if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) continue;
@@ -75,7 +77,7 @@ TEST_P(HostCallFaultTest, EveryHostCallFailedInTurn) {
       if (!treeCompared) ++treeExcused;
     }
   }
-  EXPECT_TRUE(handles.NoneLeaked()) << "a kernel handle one of the runs took was not closed";
+  EXPECT_TRUE(handles.NoneLeaked(scenario)) << "a kernel handle one of the runs took was not closed";
   RecordProperty("host_calls", static_cast<int>(baseline.hostCalls));
   RecordProperty("runs", static_cast<int>(runs));
   RecordProperty("converged", static_cast<int>(converged));

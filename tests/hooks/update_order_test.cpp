@@ -153,6 +153,41 @@ TEST_F(UpdateOrderTest, RefusedCreationIsNotRecordedAndTheNextOneIs) {
   for (int i = 0; i < 40; i += 13) ExpectReset(AppName(i).c_str());
 }
 
+// A dropped entry whose re-creation the host refuses was recorded already,
+// so the refusal takes no record back: taking back the last record made,
+// whoever made it, would drop another entry's, and no update would reset
+// that entry again.
+struct RefusedRecreationCase {
+  const char* label;
+  bool hooksNode;  // else the ALWAYS node refuses
+};
+
+void PrintTo(const RefusedRecreationCase& c, std::ostream* os) { *os << c.label; }
+
+class RefusedRecreationTest : public UpdateOrderTest, public testing::WithParamInterface<RefusedRecreationCase> {};
+
+TEST_P(RefusedRecreationTest, KeepsEveryOtherRecord) {
+  const bool hooksNode = GetParam().hooksNode;
+  const CComPtr<CHostOptionsNode>& node = hooksNode ? tree->hooks : tree->always;
+  const std::vector<CAppDetails> apps = {App(OLESTR("tool.exe"), true, true), App(OLESTR("other.exe"), true, true)};
+  Update(apps);
+  ASSERT_TRUE(node->RemoveChild(OLESTR("tool.exe")));
+  node->FailOperation(HostOperation::AddNode, E_ACCESSDENIED);
+  Update(apps);
+  node->ClearFailures();
+  const std::deque<ATL::CComBSTR>& created =
+      hooksNode ? config->CreatedHooksEntries() : config->CreatedAlwaysEntries();
+  std::vector<WideString> names;
+  for (const ATL::CComBSTR& name : created) names.emplace_back(name.m_str);
+  EXPECT_EQ((std::vector<WideString>{OLESTR("tool.exe"), OLESTR("other.exe")}), names);
+  Update({});
+  ExpectReset(OLESTR("other.exe"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefusedRecreationTest,
+                         testing::Values(RefusedRecreationCase{"Hooks entry", true},
+                                         RefusedRecreationCase{"ALWAYS entry", false}));
+
 TEST_F(UpdateOrderTest, SavedAlwaysEntriesRestoreTheEarliestCopySavedHooksTheLatest) {
   CComPtr<CHostOptionsNode> hooksEntry = tree->hooks->AddChild(OLESTR("tool.exe"));
   hooksEntry->PutValue(OLESTR("bbHook"), HostI4(0));

@@ -76,9 +76,11 @@ TEST_F(LaunchPassProcessTest, CommandRowStartsOnceWhileItRuns) {
   const HANDLE first = OnlyHandle();
   ASSERT_NE(nullptr, first);
 
-  // Still running: the second pass launches nothing and keeps the handle.
+  // Still running: the second pass launches nothing and keeps the process.
+  // By its id: a handle closed and one opened anew may have the same value.
   ASSERT_HR(S_OK, launch_pass::Run(data, nullptr, table));
-  EXPECT_EQ(first, OnlyHandle());
+  ASSERT_NE(nullptr, OnlyHandle());
+  EXPECT_EQ(start.processId, GetProcessId(OnlyHandle())) << "the application was started a second time";
   EXPECT_TRUE(session.IsResponding());
 }
 

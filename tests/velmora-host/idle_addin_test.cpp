@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <objbase.h>
+#include <winreg.h>
 
 #include <atlbase.h>
 #include <scoped_library.h>
@@ -70,7 +71,27 @@ void ExpectNothingDone(const json& report, size_t events) {
   EXPECT_TRUE(report["expect"]["met"].get<bool>()) << report["expect"].dump(2);
 }
 
-TEST(IdleAddin, AnswersEveryEventFromItsDllAndDoesNothing) {
+// Everything a registration of the class writes. Each may be missing.
+void RemoveIdleRegistration() {
+  (void)RegDeleteTreeW(HKEY_CLASSES_ROOT, kIdleProgId);
+  (void)RegDeleteTreeW(HKEY_CLASSES_ROOT, (OLESTR("CLSID\\") + Utf16(kIdleClsid)).c_str());
+}
+
+// The class's registration lives in the prefix, which outlasts the run: a
+// run that failed between registering and unregistering left it there.
+// Each test starts and ends without one.
+class IdleAddin : public testing::Test {
+ protected:
+  void SetUp() override {
+    RemoveIdleRegistration();
+    CLSID found = {};
+    ASSERT_FALSE(SUCCEEDED(CLSIDFromProgID(kIdleProgId, &found)))
+        << "VelmoraTest.IdleAddin still resolves once its keys are removed";
+  }
+  void TearDown() override { RemoveIdleRegistration(); }
+};
+
+TEST_F(IdleAddin, AnswersEveryEventFromItsDllAndDoesNothing) {
   const ScenarioFile file(EveryEvent());
   const HostRun run =
       RunHostAsGiven({"--json", "--dll", TestProgramFolder() + "\\idle_addin.dll", "--class", kIdleClsid, file.Path()});
@@ -78,9 +99,8 @@ TEST(IdleAddin, AnswersEveryEventFromItsDllAndDoesNothing) {
   ExpectNothingDone(json::parse(run.out), kEveryEventReported);
 }
 
-TEST(IdleAddin, IsRegisteredAndCreatedByItsProgId) {
+TEST_F(IdleAddin, IsRegisteredAndCreatedByItsProgId) {
   CLSID found = {};
-  if (SUCCEEDED(CLSIDFromProgID(kIdleProgId, &found))) GTEST_SKIP() << "the class is registered in this prefix";
   const WideString path = Utf16(TestProgramFolder() + "\\idle_addin.dll");
   CScopedLibrary dll(LoadLibraryW(path.c_str()));
   ASSERT_TRUE(dll.IsValid());

@@ -6,6 +6,9 @@
 
 #include "velmora-host/program.h"
 #include "tests/velmora-host/host_run.h"
+#ifdef _WIN32
+#include "tests/module/dll_support.h"
+#endif
 
 namespace velmora_test {
 namespace {
@@ -78,11 +81,21 @@ INSTANTIATE_TEST_SUITE_P(Addin, LoadFailures, testing::ValuesIn(kLoadFailures),
                          [](const testing::TestParamInfo<LoadFailure>& info) { return std::string(info.param.name); });
 
 #ifdef _WIN32
-TEST(LoadFailure, UnregisteredClassIsNamed) {
-  CLSID clsid = {};
-  if (SUCCEEDED(CLSIDFromProgID(OLESTR("Kestrix.VelmoraObj"), &clsid))) {
-    GTEST_SKIP() << "the add-in is registered in this prefix";
+// The add-in's registration lives in the prefix, which outlasts the run: a
+// registration test that failed before unregistering (or a registration by
+// hand) leaves it there. The registration tests hold the registry's lock
+// while this program runs, so whatever is found is left over.
+class UnregisteredAddin : public testing::Test {
+ protected:
+  void SetUp() override {
+    RemoveRegistration();
+    CLSID clsid = {};
+    ASSERT_FALSE(SUCCEEDED(CLSIDFromProgID(kProgId, &clsid))) << "Kestrix.VelmoraObj still resolves once its keys are removed";
   }
+  void TearDown() override { RemoveRegistration(); }
+};
+
+TEST_F(UnregisteredAddin, ItsProgIdIsNamed) {
   const ScenarioFile file(kScenario);
   const HostRun run = RunHostAsGiven({file.Path()});
   EXPECT_EQ(kExitCannotLoad, run.exitCode);

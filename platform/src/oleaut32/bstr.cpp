@@ -19,17 +19,22 @@ DWORD* LengthSlot(BSTR text) { return reinterpret_cast<DWORD*>(text) - 1; }
 
 BYTE* Block(BSTR text) { return reinterpret_cast<BYTE*>(text) - kHeaderBytes; }
 
-// A zeroed string of `bytes` bytes, terminator included, or null.
+// A string of `bytes` bytes and its terminator, or null. As on Windows the
+// text itself is left as the allocator gives it, uninitialised: a caller
+// that reads characters it never wrote is seen by Valgrind's memcheck
+// (calloc would hand it zeros and hide the read).
 BSTR AllocateBytes(UINT bytes) {
   if (bytes > kMaxBytes) return nullptr;
   // The terminator may start at an odd offset: room for two zero bytes after
   // the text, and the rest rounded up to whole WCHARs.
   const size_t total = kHeaderBytes + bytes + sizeof(WCHAR) + 1;
   if (!platform_internal::AllocationAllowed()) return nullptr;
-  BYTE* block = static_cast<BYTE*>(calloc(1, total));
+  BYTE* block = static_cast<BYTE*>(malloc(total));
   if (!block) return nullptr;
+  memset(block, 0, kHeaderBytes);
   BSTR text = reinterpret_cast<BSTR>(block + kHeaderBytes);
   *LengthSlot(text) = bytes;
+  memset(block + kHeaderBytes + bytes, 0, total - kHeaderBytes - bytes);
   return text;
 }
 

@@ -14,6 +14,18 @@
 
 namespace velmora_test {
 
+namespace {
+
+// The part file of this process: the targets of one session publish their
+// record at the same time, and with one part name for both, one renamed the
+// other's text away; the other then failed to publish and ended at once.
+WideString PartOf(const WideString& path) {
+  const std::string id = std::to_string(GetCurrentProcessId());
+  return path + OLESTR(".") + WideString(id.begin(), id.end()) + OLESTR(".part");
+}
+
+}  // namespace
+
 std::string ToUtf8(const WideString& text) {
   if (text.empty()) return std::string();
   const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
@@ -45,7 +57,7 @@ bool WriteTextFile(const WideString& path, const std::string& text) {
 }
 
 bool PublishTextFile(const WideString& path, const std::string& text) {
-  const WideString part = path + OLESTR(".part");
+  const WideString part = PartOf(path);
   if (!WriteTextFile(part, text)) return false;
   return MoveFileExW(part.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
 }
@@ -91,7 +103,7 @@ bool WriteTextFile(const WideString& path, const std::string& text) {
 }
 
 bool PublishTextFile(const WideString& path, const std::string& text) {
-  const WideString part = path + OLESTR(".part");
+  const WideString part = PartOf(path);
   if (!WriteTextFile(part, text)) return false;
   const std::string from = platform_testing::LinuxPathOf(part.c_str());
   const std::string to = platform_testing::LinuxPathOf(path.c_str());

@@ -18,8 +18,9 @@ WideString FromUtf8(const std::string& text);
 
 // Writes `text` (UTF-8) to a new file, replacing any file of that name.
 bool WriteTextFile(const WideString& path, const std::string& text);
-// Writes to "<path>.part" first and renames it, so that a reader never sees
-// half of the text.
+// Writes to "<path>.<process id>.part" first and renames it, so that a
+// reader never sees half of the text, and writers in two processes never
+// rename each other's text.
 bool PublishTextFile(const WideString& path, const std::string& text);
 bool ReadTextFile(const WideString& path, std::string* text);
 bool FileExists(const WideString& path);
