@@ -80,7 +80,7 @@ STDMETHODIMP CHostOptionsNode::GetName(BSTR* name) {
 STDMETHODIMP CHostOptionsNode::GetNode(VARIANT* name, VARIANT* node) {
   return GuardComCall([&]() -> HRESULT {
     CHostCall call = NewCall(HostOperation::GetNode);
-    call.entry = NameArgText(name);
+    if (Records()) call.entry = NameArgText(name);
     if (node) ::VariantInit(node);
     if (!node) return Finish(call, E_POINTER);
     WideString childName;
@@ -126,7 +126,7 @@ STDMETHODIMP CHostOptionsNode::GetNode(VARIANT* name, VARIANT* node) {
 STDMETHODIMP CHostOptionsNode::NodeExists(VARIANT* name, VARIANT_BOOL* exists) {
   return GuardComCall([&]() -> HRESULT {
     CHostCall call = NewCall(HostOperation::NodeExists);
-    call.entry = NameArgText(name);
+    if (Records()) call.entry = NameArgText(name);
     if (!exists) return Finish(call, E_POINTER);
     *exists = VARIANT_FALSE;
     WideString childName;
@@ -142,8 +142,10 @@ STDMETHODIMP CHostOptionsNode::AddNode(BSTR name, LONG reserved) {
   return GuardComCall([&]() -> HRESULT {
     CHostCall call = NewCall(HostOperation::AddNode);
     const WideString childName = HostBstrStr(name);
-    call.entry = HostUtf8(childName);
-    call.reserved = {reserved};
+    if (Records()) {
+      call.entry = HostUtf8(childName);
+      call.reserved = {reserved};
+    }
     if (childName.empty()) return Finish(call, E_INVALIDARG);
     if (auto injected = Injected(HostOperation::AddNode, childName)) return Finish(call, *injected);
     if (!FindChild(childName)) AddChildNode(childName);
@@ -155,7 +157,7 @@ STDMETHODIMP CHostOptionsNode::RemoveNode(BSTR name) {
   return GuardComCall([&]() -> HRESULT {
     CHostCall call = NewCall(HostOperation::RemoveNode);
     const WideString childName = HostBstrStr(name);
-    call.entry = HostUtf8(childName);
+    if (Records()) call.entry = HostUtf8(childName);
     if (auto injected = Injected(HostOperation::RemoveNode, childName)) return Finish(call, *injected);
     return Finish(call, EraseChild(childName) ? S_OK : kMissingNode);
   });
@@ -165,10 +167,12 @@ STDMETHODIMP CHostOptionsNode::SetValue(VARIANT* valueName, VARIANT* value, LONG
                                         LONG reserved2, LONG reserved3) {
   return GuardComCall([&]() -> HRESULT {
     CHostCall call = NewCall(HostOperation::SetValue);
-    call.entry = NameArgText(valueName);
-    if (value) call.value.emplace(*value);
-    call.level = level;
-    call.reserved = {reserved1, reserved2, reserved3};
+    if (Records()) {
+      call.entry = NameArgText(valueName);
+      if (value) call.value.emplace(*value);
+      call.level = level;
+      call.reserved = {reserved1, reserved2, reserved3};
+    }
     WideString name;
     const HRESULT nameHr = NameOf(valueName, name);
     if (FAILED(nameHr)) return Finish(call, nameHr);
@@ -184,7 +188,7 @@ STDMETHODIMP CHostOptionsNode::SetValue(VARIANT* valueName, VARIANT* value, LONG
 STDMETHODIMP CHostOptionsNode::GetValue(VARIANT* valueName, VARIANT* value) {
   return GuardComCall([&]() -> HRESULT {
     CHostCall call = NewCall(HostOperation::GetValue);
-    call.entry = NameArgText(valueName);
+    if (Records()) call.entry = NameArgText(valueName);
     if (!value) return Finish(call, E_POINTER);
     ::VariantInit(value);
     WideString name;
@@ -203,9 +207,11 @@ STDMETHODIMP CHostOptionsNode::GetNodeValue(BSTR child, BSTR valueName, VARIANT*
     CHostCall call = NewCall(HostOperation::GetNodeValue);
     const WideString childName = HostBstrStr(child);
     const WideString name = HostBstrStr(valueName);
-    call.entry = HostUtf8(childName);
-    call.valueName = HostUtf8(name);
-    call.reserved = {reserved1, reserved2};
+    if (Records()) {
+      call.entry = HostUtf8(childName);
+      call.valueName = HostUtf8(name);
+      call.reserved = {reserved1, reserved2};
+    }
     if (!value) return Finish(call, E_POINTER);
     ::VariantInit(value);
     if (auto injected = Injected(HostOperation::GetNodeValue, childName, value)) return Finish(call, *injected);
@@ -223,12 +229,14 @@ STDMETHODIMP CHostOptionsNode::SetNodeValue(BSTR child, BSTR valueName, VARIANT*
     CHostCall call = NewCall(HostOperation::SetNodeValue);
     const WideString childName = HostBstrStr(child);
     const WideString name = HostBstrStr(valueName);
-    call.entry = HostUtf8(childName);
-    call.valueName = HostUtf8(name);
-    if (value) call.value.emplace(*value);
-    call.flag = flag;
-    call.level = level;
-    call.reserved = {reserved1, reserved2, reserved3};
+    if (Records()) {
+      call.entry = HostUtf8(childName);
+      call.valueName = HostUtf8(name);
+      if (value) call.value.emplace(*value);
+      call.flag = flag;
+      call.level = level;
+      call.reserved = {reserved1, reserved2, reserved3};
+    }
     if (name.empty()) return Finish(call, E_INVALIDARG);
     const HRESULT valueHr = CheckStorable(value);
     if (FAILED(valueHr)) return Finish(call, valueHr);
