@@ -23,16 +23,23 @@ namespace {
 
 ATL::CComModule g_module;
 
+// An environment variable's value; empty when it has none.
+std::wstring Environment(const wchar_t* name) {
+  std::vector<WCHAR> value(32768, 0);
+  const DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+  if (length == 0 || length >= value.size()) return std::wstring();
+  return std::wstring(value.data(), length);
+}
+
 // The list named by VELMORA_FLOOR_LIST, whole; false and *error when it
 // cannot be read.
 bool ReadList(std::string* text, std::string* error) {
-  std::vector<WCHAR> path(32768, 0);
-  const DWORD length = GetEnvironmentVariableW(L"VELMORA_FLOOR_LIST", path.data(), static_cast<DWORD>(path.size()));
-  if (length == 0 || length >= path.size()) {
+  const std::wstring path = Environment(L"VELMORA_FLOOR_LIST");
+  if (path.empty()) {
     *error = "VELMORA_FLOOR_LIST names no list";
     return false;
   }
-  FILE* file = _wfopen(path.data(), L"rb");
+  FILE* file = _wfopen(path.c_str(), L"rb");
   if (!file) {
     *error = "cannot open the list VELMORA_FLOOR_LIST names";
     return false;
@@ -63,9 +70,13 @@ class CFloorAddin : public ATL::CComObjectRootEx<ATL::CComSingleThreadModel>,
   HRESULT FinalConstruct() {
     std::string text;
     std::string error;
-    if (ReadList(&text, &error) && m_player.Load(text, &error)) return S_OK;
-    std::fprintf(stderr, "floor_addin: %s\n", error.c_str());
-    return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+    if (!ReadList(&text, &error) || !m_player.Load(text, &error)) {
+      std::fprintf(stderr, "floor_addin: %s\n", error.c_str());
+      return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+    }
+    m_timesPath = Environment(L"VELMORA_FLOOR_TIMES");
+    if (!m_timesPath.empty()) m_player.TimeSteps();
+    return S_OK;
   }
   void FinalRelease() { m_player.LetGo(); }
 
@@ -75,12 +86,12 @@ class CFloorAddin : public ATL::CComObjectRootEx<ATL::CComSingleThreadModel>,
     *ppObjectRack = nullptr;
     return S_OK;
   }
+  // The rack taken back ends the play: the times, if asked for, are written.
   STDMETHOD(SetRack)(IObjectRack* pObjectRack) override {
-    if (!pObjectRack) {
-      m_player.LetGo();
-      return S_OK;
-    }
-    return m_player.Play("SetRack", pObjectRack, nullptr);
+    if (pObjectRack) return m_player.Play("SetRack", pObjectRack, nullptr);
+    m_player.LetGo();
+    WriteTimes();
+    return S_OK;
   }
 
   // IStartupClient, IStartupClient2, IStartupClient3
@@ -106,7 +117,17 @@ class CFloorAddin : public ATL::CComObjectRootEx<ATL::CComSingleThreadModel>,
  private:
   HRESULT Play(const char* event, IDataObj* data) { return m_player.Play(event, nullptr, data); }
 
+  void WriteTimes() const {
+    if (m_timesPath.empty()) return;
+    FILE* file = _wfopen(m_timesPath.c_str(), L"wb");
+    if (!file) return;  // the times are a diagnosis: without a file there is none
+    const std::string times = m_player.StepTimes();
+    (void)fwrite(times.data(), 1, times.size(), file);
+    (void)fclose(file);  // as above
+  }
+
   CFloorPlayer m_player;
+  std::wstring m_timesPath;
 };
 
 // The add-in's rows, less the add-in's own interfaces.

@@ -8,6 +8,9 @@
 // under any add-in that must make them. An event it holds no calls for
 // (another scenario, another order) answers E_UNEXPECTED.
 //
+// With VELMORA_FLOOR_TIMES naming a file, each call is timed and the sums
+// by call are written there when the object goes.
+//
 // Registered and created as the do-nothing add-in is (idle_addin.h).
 #ifndef VELMORA_TESTS_VELMORA_HOST_FLOOR_ADDIN_H
 #define VELMORA_TESTS_VELMORA_HOST_FLOOR_ADDIN_H

@@ -200,6 +200,14 @@ bool CFloorPlayer::ParseStep(const std::vector<std::string>& line, Step* step, s
     for (++i; i < line.size() && line[i] != "->"; ++i) outs.push_back(line[i]);
   }
   const std::string& name = kind == "host" ? line[2] : line[1];
+  const std::string timed = (kind == "host" ? "host " : "sys ") + name;
+  for (size_t t = 0; t < m_times.size() && step->timeIndex < 0; ++t) {
+    if (m_times[t].name == timed) step->timeIndex = static_cast<int>(t);
+  }
+  if (step->timeIndex < 0) {
+    step->timeIndex = static_cast<int>(m_times.size());
+    m_times.push_back(StepTime{timed});
+  }
   const OpName* table = kind == "host" ? kHost : kSystem;
   const size_t count = kind == "host" ? sizeof kHost / sizeof kHost[0] : sizeof kSystem / sizeof kSystem[0];
   bool known = false;
@@ -388,6 +396,8 @@ I* CFloorPlayer::As(int object, ATL::CComPtr<I> Object::*typed) {
 }
 
 void CFloorPlayer::Run(const Step& step) {
+  LARGE_INTEGER start = {};
+  if (m_timing && step.timeIndex >= 0) (void)QueryPerformanceCounter(&start);
   if (step.op == Op::Release) {
     m_objects[static_cast<size_t>(step.object)].Reset();
   } else if (step.op < Op::GetModuleFileNameW) {
@@ -395,6 +405,25 @@ void CFloorPlayer::Run(const Step& step) {
   } else {
     RunSystem(step);
   }
+  if (m_timing && step.timeIndex >= 0) {
+    LARGE_INTEGER end = {};
+    (void)QueryPerformanceCounter(&end);
+    StepTime& time = m_times[static_cast<size_t>(step.timeIndex)];
+    ++time.count;
+    time.ticks += end.QuadPart - start.QuadPart;
+  }
+}
+
+std::string CFloorPlayer::StepTimes() const {
+  LARGE_INTEGER frequency = {};
+  (void)QueryPerformanceFrequency(&frequency);
+  std::string text;
+  for (const StepTime& time : m_times) {
+    if (time.count == 0) continue;
+    const double microseconds = frequency.QuadPart ? 1e6 * static_cast<double>(time.ticks) / static_cast<double>(frequency.QuadPart) : 0;
+    text += time.name + "\t" + std::to_string(time.count) + "\t" + std::to_string(microseconds) + "\n";
+  }
+  return text;
 }
 
 // Every answer is dropped: the floor makes the calls, the add-in's decisions

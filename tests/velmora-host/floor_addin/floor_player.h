@@ -38,6 +38,13 @@ class CFloorPlayer {
   // The rack taken back: every object held goes.
   void LetGo();
 
+  // From now on each step is timed, and the times summed up by call: for
+  // telling where a floor's time goes, not for the benchmark's figures
+  // (the clock adds its own cost to every step).
+  void TimeSteps() { m_timing = true; }
+  // "NAME COUNT MICROSECONDS" a line, by call, in the order first made.
+  std::string StepTimes() const;
+
  private:
   enum class Op : unsigned char {
     // host calls
@@ -53,6 +60,7 @@ class CFloorPlayer {
 
   struct Step {
     Op op = Op::Release;
+    int timeIndex = -1;  // its call's entry in m_times
     int object = -1;  // the object called, or let go
     int out = -1;     // the object handed out
     BSTR text[5] = {};  // strings, null for none; owned by m_strings
@@ -103,6 +111,14 @@ class CFloorPlayer {
   // Where the calls that answer a path write it; as large as any call asks for.
   std::vector<WCHAR> m_buffer;
   std::vector<WCHAR> m_commandLine;
+
+  struct StepTime {
+    std::string name;
+    unsigned long long count = 0;
+    LONGLONG ticks = 0;
+  };
+  bool m_timing = false;
+  std::vector<StepTime> m_times;  // by Op
 };
 
 #endif  // VELMORA_TESTS_VELMORA_HOST_FLOOR_ADDIN_FLOOR_PLAYER_H
