@@ -335,11 +335,31 @@ void CHostOptionsNode::MatchChildNamesExactly() {
 
 // ---- private ----
 
+namespace {
+
+// _wcsicmp(a, b), with its ASCII stretch compared here: each call of the
+// runtime's fetches the locale first (under Wine, some hundred
+// nanoseconds), and a lookup among thousands of children makes a dozen.
+// _wcsicmp folds ASCII letters to lower case in every locale; from the
+// first character outside ASCII on, it compares the rest itself.
+int CaseBlindOrder(const OLECHAR* a, const OLECHAR* b) {
+  for (;; ++a, ++b) {
+    OLECHAR ca = *a;
+    OLECHAR cb = *b;
+    if (ca >= 0x80 || cb >= 0x80) return _wcsicmp(a, b);
+    if (ca >= 'A' && ca <= 'Z') ca = static_cast<OLECHAR>(ca + ('a' - 'A'));
+    if (cb >= 'A' && cb <= 'Z') cb = static_cast<OLECHAR>(cb + ('a' - 'A'));
+    if (ca != cb || ca == 0) return static_cast<int>(ca) - static_cast<int>(cb);
+  }
+}
+
+}  // namespace
+
 bool CHostOptionsNode::NameLess::operator()(const WideString& a, const WideString& b) const {
   if (exact) return a < b;
   // The case-blind comparison first, then the length: names that compare
   // equal up to an embedded U+0000 but differ in length are different names.
-  const int order = _wcsicmp(a.c_str(), b.c_str());
+  const int order = CaseBlindOrder(a.c_str(), b.c_str());
   if (order != 0) return order < 0;
   return a.size() < b.size();
 }
@@ -373,7 +393,9 @@ CHostOptionsNode* CHostOptionsNode::AddChildNode(const WideString& name) {
   // list but not to the index (out of memory between the two) would be
   // added a second time under the same name.
   ChildEntry entry{name, child};
-  m_children.reserve(m_children.size() + 1);
+  // Room grows by half at a time: one more at a time, every child added
+  // moved all the others.
+  if (m_children.size() == m_children.capacity()) m_children.reserve(m_children.size() + m_children.size() / 2 + 4);
   m_childIndex.emplace(name, child);
   m_children.push_back(std::move(entry));
   return child;
