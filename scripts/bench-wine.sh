@@ -34,6 +34,11 @@ passes=${BENCH_PASSES:-3}
 # At most this many processes in the launch case: each is a Wine process
 # of its own, tens of megabytes.
 launch_most=${BENCH_LAUNCH_MOST:-100}
+# The launch case's rounds: the N processes the first round starts keep
+# Wine's server busy while they start up, and the rounds that follow at once
+# wait on it (some 10 ms each at N = 100); its medians are taken from a
+# play long enough to be mostly past that.
+launch_rounds=${BENCH_LAUNCH_ROUNDS:-40}
 
 bash scripts/setup.sh
 
@@ -76,7 +81,7 @@ play() {  # scenario file, report name ("record": the floor's recording), velmor
   name=$(basename "$scenario" .json)
   local out=$results/$name.$addin.json
   local started=$SECONDS
-  if ! /usr/lib/wine/wine64 "$host_dir/velmora-host.exe" --json --quiet --end-launched --repeat "$rounds" "$@" \
+  if ! /usr/lib/wine/wine64 "$host_dir/velmora-host.exe" --json --quiet --end-launched --repeat "$play_rounds" "$@" \
       "$(windows "$scenario")" >"$out" 2>"$results/$name.$addin.err"; then
     echo "bench-wine: $name ($addin) failed:"; cat "$results/$name.$addin.err"; exit 1
   fi
@@ -89,8 +94,11 @@ floor_list() { echo "$results/$(basename "$1" .json).floor"; }
 echo "bench-wine: $passes passes of $rounds rounds per scenario and add-in, N = $sizes"
 for n in $sizes; do
   for scenario in "$work/scenarios/"*"-$n.json"; do
+    play_rounds=$rounds
     case $(basename "$scenario") in
-      launch-*) [ "$n" -le "$launch_most" ] || { echo "  $(basename "$scenario" .json): left out (BENCH_LAUNCH_MOST=$launch_most)"; continue; } ;;
+      launch-*)
+        [ "$n" -le "$launch_most" ] || { echo "  $(basename "$scenario" .json): left out (BENCH_LAUNCH_MOST=$launch_most)"; continue; }
+        play_rounds=$launch_rounds ;;
     esac
     play "$scenario" record --dll "$(windows "$host_dir/velmora.dll")" --record-floor "$(windows "$(floor_list "$scenario")")"
     for pass in $(seq "$passes"); do
@@ -111,7 +119,7 @@ done
 {
   echo "Machine: $(lscpu | sed -n 's/^Model name: *//p' | head -n1), $(nproc) cores, $(free -g | awk '/^Mem:/ {print $2}') GB;" \
     "$(/usr/lib/wine/wine64 --version), win32 Release velmora.dll under Wine's 32-bit side;" \
-    "$passes passes of $rounds rounds per scenario and add-in."
+    "$passes passes of $rounds rounds per scenario and add-in ($launch_rounds for the launch case)."
   echo
   python3 scripts/bench_wine_report.py "$results"
 } >"$results/table.md"
