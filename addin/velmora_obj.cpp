@@ -48,6 +48,8 @@ void CVelmoraObj::FinalRelease() {
 STDMETHODIMP CVelmoraObj::SetRack(IObjectRack* pObjectRack) {
   // Keeping a pointer always succeeds.
   (void)IObjectRackClientImpl<CVelmoraObj>::SetRack(pObjectRack);
+  // The host's executable was located through the rack before.
+  m_hostRecord.Forget();
   // A rack without usable option nodes is still the host's rack: the
   // configurator's result is not the host's business.
   (void)GuardComCall([&] { return m_hookConfig.Attach(pObjectRack); });
@@ -60,7 +62,7 @@ HRESULT CVelmoraObj::LaunchApplications(IDataObj* pDataObj) {
 
 HRESULT CVelmoraObj::UpdateHookScope(IDataObj* pDataObj) {
   return GuardComCall(
-      [&] { return hook_scope::Update(pDataObj, m_spRack, m_hookConfig, m_bBPTRun ? &m_saBCApps : nullptr); });
+      [&] { return hook_scope::Update(pDataObj, m_spRack, m_hookConfig, m_bBPTRun ? &m_saBCApps : nullptr, m_hostRecord); });
 }
 
 HRESULT CVelmoraObj::RegisterLauncher(IDataObj* pDataObj) {

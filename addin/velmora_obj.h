@@ -25,6 +25,7 @@
 #include "addin/addin_object_impl.h"
 #include "addin/object_rack_client_impl.h"
 #include "addin/run_event_table.h"
+#include "events/hook_scope.h"
 #include "hooks/hook_configurator.h"
 #include "launch/launched_app_table.h"
 #include "settings/kex_safe_array.h"
@@ -123,6 +124,7 @@ class CVelmoraObj : public ATL::CComObjectRootEx<ATL::CComSingleThreadModel>,
   bool m_bRunEventInProgress = false;
   CKexSafeArray m_saBCApps;
   CHookConfigurator m_hookConfig;
+  hook_scope::CHostExecutableRecord m_hostRecord;
 };
 
 #endif  // VELMORA_ADDIN_VELMORA_OBJ_H

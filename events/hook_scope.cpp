@@ -117,7 +117,16 @@ WideString HostExecutablePath() {
 
 }  // namespace
 
-HRESULT Update(IDataObj* pDataObj, IObjectRack* pRack, CHookConfigurator& hookConfig, CKexSafeArray* psaBCApps) {
+const CAppDetails& CHostExecutableRecord::Get(IObjectRack* pRack) {
+  if (!m_record) {
+    const WideString path = HostExecutablePath();
+    m_record = std::make_unique<CAppDetails>(pRack, path.c_str(), nullptr, nullptr, false, false);
+  }
+  return *m_record;
+}
+
+HRESULT Update(IDataObj* pDataObj, IObjectRack* pRack, CHookConfigurator& hookConfig, CKexSafeArray* psaBCApps,
+               CHostExecutableRecord& hostRecord) {
   if (!pDataObj) return E_INVALIDARG;
   const CSharedConstants& k = SharedConstants();
   const bool bRestricted = ReadRunMode() == kRunModeRestricted;
@@ -147,8 +156,9 @@ HRESULT Update(IDataObj* pDataObj, IObjectRack* pRack, CHookConfigurator& hookCo
   } else if (scopeMode == kScopeChosen) {
     const COptionValue ownChildren = ReadOption(pDataObj, k.bstrOvDscOpt, 1);
     if (ownChildren.bIsSet) {
-      const WideString path = HostExecutablePath();
-      (void)hookConfig.AddProcess(CAppDetails(pRack, path.c_str(), nullptr, nullptr, false, ownChildren.lValue != 0));
+      CAppDetails host = hostRecord.Get(pRack);
+      host.m_bChildProcesses = ownChildren.lValue != 0;
+      (void)hookConfig.AddProcess(host);
     }
     const COptionValue explorer = ReadOption(pDataObj, k.bstrExplDscOpt, 0);
     if (explorer.bIsSet) {

@@ -14,20 +14,38 @@
 
 #include <velmora.h>
 
+#include <memory>
+
 #include "hooks/hook_configurator.h"
+#include "launch/app_details.h"
 #include "settings/kex_safe_array.h"
 
 namespace hook_scope {
 
+// The record of the host's own executable (its path as the host's file
+// locator answers it, and its process name), built by the first update
+// that writes it and kept by the add-in object: the program a process runs
+// cannot change while it runs. It was located through the rack of its
+// time: a new rack is a new locator, and the owner forgets the record.
+// The flags are each update's own.
+class CHostExecutableRecord {
+ public:
+  const CAppDetails& Get(IObjectRack* pRack);
+  void Forget() { m_record.reset(); }
+
+ private:
+  std::unique_ptr<CAppDetails> m_record;
+};
+
 // Rewrites the whole scope through hookConfig from pDataObj's settings and
 // the host objects in pRack (may be null). psaBCApps is the
 // business-component accumulator during a business-process run, null
-// otherwise. E_INVALIDARG without a data object; "RUN_OPT"'s read failure
+// otherwise; hostRecord the add-in object's record of the host's executable. E_INVALIDARG without a data object; "RUN_OPT"'s read failure
 // (nothing touched); GetAddIns's failure, or S_OK when it gave no array (the
 // scope only reverted); E_FAIL when the application list cannot be loaded
 // (no "all" switch, no commit); else S_OK, whatever the configurator said.
 [[nodiscard]] HRESULT Update(IDataObj* pDataObj, IObjectRack* pRack, CHookConfigurator& hookConfig,
-                             CKexSafeArray* psaBCApps);
+                             CKexSafeArray* psaBCApps, CHostExecutableRecord& hostRecord);
 
 }  // namespace hook_scope
 

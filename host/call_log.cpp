@@ -105,6 +105,10 @@ std::string CHostCall::QualifiedText() const { return object + ": " + Text(); }
 std::shared_ptr<CHostCallLog> CHostCallLog::Create() { return std::make_shared<CHostCallLog>(); }
 
 void CHostCallLog::Record(CHostCall call) {
+  if (!m_keepRecords) {
+    m_faultedCallPending = false;
+    return;
+  }
   // Calls do not nest: the next call to end is the one that met the fault.
   if (m_faultedCallPending) {
     m_faultedCall = call;

@@ -130,6 +130,14 @@ class CHostCallLog {
   void Record(CHostCall call);
   void Clear();
 
+  // Whether calls are recorded (the default). A log that keeps no records
+  // stays empty: its objects build none of a record's texts, so that a
+  // player that reads no calls (velmora-host --quiet) does not time them.
+  // Counting and the plans below work either way; a faulted call then
+  // leaves no record.
+  void KeepRecords(bool keep) { m_keepRecords = keep; }
+  bool KeepsRecords() const { return m_keepRecords; }
+
   // Every call, in order.
   const std::vector<CHostCall>& All() const { return m_calls; }
   // The calls of the given operations (all calls when the list is empty).
@@ -183,6 +191,7 @@ class CHostCallLog {
   static std::vector<std::string> QualifiedTextsOf(const std::vector<CHostCall>& calls);
 
   std::vector<CHostCall> m_calls;
+  bool m_keepRecords = true;
   bool m_counting = false;
   std::vector<HostOperation> m_counted;
   std::optional<size_t> m_faultIndex;

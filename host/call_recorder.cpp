@@ -14,7 +14,7 @@ void CHostCallRecorder::FailOperation(HostOperation operation, HRESULT hr, HostF
 
 CHostCall CHostCallRecorder::NewCall(HostOperation operation) const {
   CHostCall call;
-  call.object = m_object;
+  if (Records()) call.object = m_object;
   call.operation = operation;
   return call;
 }

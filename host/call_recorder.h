@@ -41,7 +41,12 @@ class CHostCallRecorder {
 
   const std::string& ObjectName() const { return m_object; }
 
-  // A record of a call of this object, arguments still to be filled in.
+  // Whether the log keeps records: when it does not, a call fills in none
+  // of its record's arguments (nothing reads them, and building their
+  // texts would be timed as the add-in's call).
+  bool Records() const { return m_log->KeepsRecords(); }
+  // A record of a call of this object, arguments still to be filled in;
+  // without its object's name when the log keeps no records.
   CHostCall NewCall(HostOperation operation) const;
   // The result planned for this call, if one is; it replaces the call. The
   // call is counted in the log (CHostCallLog::PlanFault); a fault planned

@@ -10,7 +10,7 @@ ATL::CComPtr<CHostClassFactory> CHostClassFactory::Create(const std::string& cla
 STDMETHODIMP CHostClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** out) {
   return GuardComCall([&]() -> HRESULT {
     CHostCall call = NewCall(HostOperation::CreateInstance);
-    call.iid = iid;
+    if (Records()) call.iid = iid;
     if (!out) return Finish(call, E_POINTER);
     *out = nullptr;
     if (outer) return Finish(call, CLASS_E_NOAGGREGATION);

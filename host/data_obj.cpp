@@ -46,8 +46,10 @@ HRESULT CHostDataObj::StoreFromCaller(HostOperation operation, BSTR name, VARIAN
   return GuardComCall([&]() -> HRESULT {
     const WideString itemName = HostBstrStr(name);
     CHostCall call = NewCall(operation, itemName);
-    if (item) call.value.emplace(*item);
-    call.flag = setInGlobalSettings;
+    if (Records()) {
+      if (item) call.value.emplace(*item);
+      call.flag = setInGlobalSettings;
+    }
     if (itemName.empty()) return Finish(call, E_INVALIDARG);
     if (!item) return Finish(call, E_POINTER);
     if (item->vt & VT_BYREF) return Finish(call, E_INVALIDARG);
@@ -120,6 +122,6 @@ const CHostDataObj::Item* CHostDataObj::FindItem(const WideString& name) const {
 
 CHostCall CHostDataObj::NewCall(HostOperation operation, const WideString& name) const {
   CHostCall call = CHostDispatchObject::NewCall(operation);
-  call.entry = HostUtf8(name);
+  if (Records()) call.entry = HostUtf8(name);
   return call;
 }

@@ -19,8 +19,10 @@ STDMETHODIMP CHostFileLocator::LocateFile(BSTR path, LONG flags, BSTR* located, 
   return GuardComCall([&]() -> HRESULT {
     const WideString wanted = HostBstrStr(path);
     CHostCall call = NewCall(HostOperation::LocateFile);
-    call.entry = HostUtf8(wanted);
-    call.flag = flags;
+    if (Records()) {
+      call.entry = HostUtf8(wanted);
+      call.flag = flags;
+    }
     if (extra) *extra = nullptr;
     if (!located) return Finish(call, E_POINTER);
     *located = nullptr;

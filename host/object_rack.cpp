@@ -23,7 +23,7 @@ STDMETHODIMP CHostObjectRack::GetObject(BSTR name, const GUID* iid, IUnknown** o
     const WideString objectName = HostBstrStr(name);
     CHostCall call = NewCall(HostOperation::GetObject, objectName);
     if (!iid || !object) return Finish(call, E_POINTER);
-    call.iid = *iid;
+    if (Records()) call.iid = *iid;
     *object = nullptr;
     if (auto injected = Injected(HostOperation::GetObject, objectName)) return Finish(call, *injected);
     if (m_objects.AnswersNull(objectName)) return Finish(call, S_OK);
@@ -61,6 +61,6 @@ void CHostObjectRack::ClearFailures() {
 
 CHostCall CHostObjectRack::NewCall(HostOperation operation, const WideString& name) const {
   CHostCall call = CHostObject::NewCall(operation);
-  call.entry = HostUtf8(name);
+  if (Records()) call.entry = HostUtf8(name);
   return call;
 }

@@ -80,7 +80,7 @@ STDMETHODIMP CHostOptionsNode::GetName(BSTR* name) {
 STDMETHODIMP CHostOptionsNode::GetNode(VARIANT* name, VARIANT* node) {
   return GuardComCall([&]() -> HRESULT {
     CHostCall call = NewCall(HostOperation::GetNode);
-    call.entry = NameArgText(name);
+    if (Records()) call.entry = NameArgText(name);
     if (node) ::VariantInit(node);
     if (!node) return Finish(call, E_POINTER);
     WideString childName;
@@ -126,7 +126,7 @@ STDMETHODIMP CHostOptionsNode::GetNode(VARIANT* name, VARIANT* node) {
 STDMETHODIMP CHostOptionsNode::NodeExists(VARIANT* name, VARIANT_BOOL* exists) {
   return GuardComCall([&]() -> HRESULT {
     CHostCall call = NewCall(HostOperation::NodeExists);
-    call.entry = NameArgText(name);
+    if (Records()) call.entry = NameArgText(name);
     if (!exists) return Finish(call, E_POINTER);
     *exists = VARIANT_FALSE;
     WideString childName;
@@ -142,8 +142,10 @@ STDMETHODIMP CHostOptionsNode::AddNode(BSTR name, LONG reserved) {
   return GuardComCall([&]() -> HRESULT {
     CHostCall call = NewCall(HostOperation::AddNode);
     const WideString childName = HostBstrStr(name);
-    call.entry = HostUtf8(childName);
-    call.reserved = {reserved};
+    if (Records()) {
+      call.entry = HostUtf8(childName);
+      call.reserved = {reserved};
+    }
     if (childName.empty()) return Finish(call, E_INVALIDARG);
     if (auto injected = Injected(HostOperation::AddNode, childName)) return Finish(call, *injected);
     if (!FindChild(childName)) AddChildNode(childName);
@@ -155,7 +157,7 @@ STDMETHODIMP CHostOptionsNode::RemoveNode(BSTR name) {
   return GuardComCall([&]() -> HRESULT {
     CHostCall call = NewCall(HostOperation::RemoveNode);
     const WideString childName = HostBstrStr(name);
-    call.entry = HostUtf8(childName);
+    if (Records()) call.entry = HostUtf8(childName);
     if (auto injected = Injected(HostOperation::RemoveNode, childName)) return Finish(call, *injected);
     return Finish(call, EraseChild(childName) ? S_OK : kMissingNode);
   });
@@ -165,10 +167,12 @@ STDMETHODIMP CHostOptionsNode::SetValue(VARIANT* valueName, VARIANT* value, LONG
                                         LONG reserved2, LONG reserved3) {
   return GuardComCall([&]() -> HRESULT {
     CHostCall call = NewCall(HostOperation::SetValue);
-    call.entry = NameArgText(valueName);
-    if (value) call.value.emplace(*value);
-    call.level = level;
-    call.reserved = {reserved1, reserved2, reserved3};
+    if (Records()) {
+      call.entry = NameArgText(valueName);
+      if (value) call.value.emplace(*value);
+      call.level = level;
+      call.reserved = {reserved1, reserved2, reserved3};
+    }
     WideString name;
     const HRESULT nameHr = NameOf(valueName, name);
     if (FAILED(nameHr)) return Finish(call, nameHr);
@@ -184,7 +188,7 @@ STDMETHODIMP CHostOptionsNode::SetValue(VARIANT* valueName, VARIANT* value, LONG
 STDMETHODIMP CHostOptionsNode::GetValue(VARIANT* valueName, VARIANT* value) {
   return GuardComCall([&]() -> HRESULT {
     CHostCall call = NewCall(HostOperation::GetValue);
-    call.entry = NameArgText(valueName);
+    if (Records()) call.entry = NameArgText(valueName);
     if (!value) return Finish(call, E_POINTER);
     ::VariantInit(value);
     WideString name;
@@ -203,9 +207,11 @@ STDMETHODIMP CHostOptionsNode::GetNodeValue(BSTR child, BSTR valueName, VARIANT*
     CHostCall call = NewCall(HostOperation::GetNodeValue);
     const WideString childName = HostBstrStr(child);
     const WideString name = HostBstrStr(valueName);
-    call.entry = HostUtf8(childName);
-    call.valueName = HostUtf8(name);
-    call.reserved = {reserved1, reserved2};
+    if (Records()) {
+      call.entry = HostUtf8(childName);
+      call.valueName = HostUtf8(name);
+      call.reserved = {reserved1, reserved2};
+    }
     if (!value) return Finish(call, E_POINTER);
     ::VariantInit(value);
     if (auto injected = Injected(HostOperation::GetNodeValue, childName, value)) return Finish(call, *injected);
@@ -223,12 +229,14 @@ STDMETHODIMP CHostOptionsNode::SetNodeValue(BSTR child, BSTR valueName, VARIANT*
     CHostCall call = NewCall(HostOperation::SetNodeValue);
     const WideString childName = HostBstrStr(child);
     const WideString name = HostBstrStr(valueName);
-    call.entry = HostUtf8(childName);
-    call.valueName = HostUtf8(name);
-    if (value) call.value.emplace(*value);
-    call.flag = flag;
-    call.level = level;
-    call.reserved = {reserved1, reserved2, reserved3};
+    if (Records()) {
+      call.entry = HostUtf8(childName);
+      call.valueName = HostUtf8(name);
+      if (value) call.value.emplace(*value);
+      call.flag = flag;
+      call.level = level;
+      call.reserved = {reserved1, reserved2, reserved3};
+    }
     if (name.empty()) return Finish(call, E_INVALIDARG);
     const HRESULT valueHr = CheckStorable(value);
     if (FAILED(valueHr)) return Finish(call, valueHr);
@@ -327,11 +335,31 @@ void CHostOptionsNode::MatchChildNamesExactly() {
 
 // ---- private ----
 
+namespace {
+
+// _wcsicmp(a, b), with its ASCII stretch compared here: each call of the
+// runtime's fetches the locale first (under Wine, some hundred
+// nanoseconds), and a lookup among thousands of children makes a dozen.
+// _wcsicmp folds ASCII letters to lower case in every locale; from the
+// first character outside ASCII on, it compares the rest itself.
+int CaseBlindOrder(const OLECHAR* a, const OLECHAR* b) {
+  for (;; ++a, ++b) {
+    OLECHAR ca = *a;
+    OLECHAR cb = *b;
+    if (ca >= 0x80 || cb >= 0x80) return _wcsicmp(a, b);
+    if (ca >= 'A' && ca <= 'Z') ca = static_cast<OLECHAR>(ca + ('a' - 'A'));
+    if (cb >= 'A' && cb <= 'Z') cb = static_cast<OLECHAR>(cb + ('a' - 'A'));
+    if (ca != cb || ca == 0) return static_cast<int>(ca) - static_cast<int>(cb);
+  }
+}
+
+}  // namespace
+
 bool CHostOptionsNode::NameLess::operator()(const WideString& a, const WideString& b) const {
   if (exact) return a < b;
   // The case-blind comparison first, then the length: names that compare
   // equal up to an embedded U+0000 but differ in length are different names.
-  const int order = _wcsicmp(a.c_str(), b.c_str());
+  const int order = CaseBlindOrder(a.c_str(), b.c_str());
   if (order != 0) return order < 0;
   return a.size() < b.size();
 }
@@ -365,7 +393,9 @@ CHostOptionsNode* CHostOptionsNode::AddChildNode(const WideString& name) {
   // list but not to the index (out of memory between the two) would be
   // added a second time under the same name.
   ChildEntry entry{name, child};
-  m_children.reserve(m_children.size() + 1);
+  // Room grows by half at a time: one more at a time, every child added
+  // moved all the others.
+  if (m_children.size() == m_children.capacity()) m_children.reserve(m_children.size() + m_children.size() / 2 + 4);
   m_childIndex.emplace(name, child);
   m_children.push_back(std::move(entry));
   return child;

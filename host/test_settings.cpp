@@ -10,7 +10,7 @@ STDMETHODIMP CHostLaunchers::AddLauncher(BSTR bstrName, IDispatch* pLauncher) {
   return GuardComCall([&]() -> HRESULT {
     const WideString name = HostBstrStr(bstrName);
     CHostCall call = NewCall(HostOperation::AddLauncher);
-    call.entry = HostUtf8(name);
+    if (Records()) call.entry = HostUtf8(name);
     if (!pLauncher) return Finish(call, E_POINTER);
     if (auto injected = Injected(HostOperation::AddLauncher, name)) return Finish(call, *injected);
     m_launchers.push_back(Registered{HostUtf8(name), pLauncher});
@@ -28,7 +28,7 @@ STDMETHODIMP CHostTestSettings::GetSettingsItem(BSTR bstrName, IUnknown** ppItem
   return GuardComCall([&]() -> HRESULT {
     const WideString name = HostBstrStr(bstrName);
     CHostCall call = NewCall(HostOperation::GetSettingsItem);
-    call.entry = HostUtf8(name);
+    if (Records()) call.entry = HostUtf8(name);
     if (!ppItem) return Finish(call, E_POINTER);
     *ppItem = nullptr;
     if (auto injected = Injected(HostOperation::GetSettingsItem, name)) return Finish(call, *injected);
@@ -82,7 +82,7 @@ STDMETHODIMP CHostLauncher::GetRack(IObjectRack** ppObjectRack) {
 STDMETHODIMP CHostLauncher::SetRack(IObjectRack* pObjectRack) {
   return GuardComCall([&]() -> HRESULT {
     CHostCall call = NewCall(HostOperation::SetRack);
-    call.entry = pObjectRack ? "rack" : "null";
+    if (Records()) call.entry = pObjectRack ? "rack" : "null";
     if (auto injected = Injected(HostOperation::SetRack, WideString())) return Finish(call, *injected);
     CHostLauncherHistory::Launcher& record = m_history->launchers[m_index];
     record.rack = pObjectRack;

@@ -61,12 +61,10 @@ void CAppList::ReadString(CKexSafeArray& list, ULONG i, CComVariant& cell, CComB
   // one, the row would name another application, or none.
   if (list.GetElement(cell.Receive(), static_cast<LONG>(i), kValueColumn) == E_OUTOFMEMORY) AtlThrow(E_OUTOFMEMORY);
   if (cell.vt != VT_BSTR) return;
-  // The whole string, by its length: a null one makes the field null.
-  if (!cell.bstrVal) {
-    field.Empty();
-    return;
-  }
-  field = CComBSTR(static_cast<int>(::SysStringLen(cell.bstrVal)), cell.bstrVal);
+  // The cell holds the array's copy of the string, whole: the field takes
+  // it over as it is (a null one makes the field null).
+  field.Attach(cell.bstrVal);
+  cell.vt = VT_EMPTY;
 }
 
 void CAppList::ReadFlag(CKexSafeArray& list, ULONG i, CComVariant& cell, VARIANT_BOOL& field) {

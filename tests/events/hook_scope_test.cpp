@@ -1,7 +1,9 @@
 // Rebuilding the hook scope on UpdateDataObject: one update on a fresh tree
 // per scenario, with the host's answer, the tree writes in order, and for
 // the failure rows what was left undone.
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "tests/events/run_options.h"
 #include "tests/events/scope_host.h"
@@ -341,6 +343,62 @@ TEST_F(HookScopeTest, AddInArraysOfOtherShapesAreNotRead) {
     EXPECT_EQ((std::vector<std::string>{"all on", "commit"}), ScopeCalls()) << static_cast<int>(shape);
     EXPECT_EQ(0u, log->Count(HostOperation::GetAddInName));
   }
+}
+
+// The host's executable is located once per add-in object and rack: the
+// program a process runs cannot change while it runs. The record is kept,
+// the flags are each update's; a new rack brings a new file locator, and
+// the executable is located again.
+class HostExecutableRecordTest : public ScopeHostTest {
+ public:
+  static velmora_scenario::Scenario WithLocator() {
+    velmora_scenario::Scenario scenario = ScopeScenario();
+    scenario.rack[velmora_scenario::kRackFileLocator] = static_cast<uint32_t>(velmora_scenario::RackAnswer::Right);
+    return scenario;
+  }
+  HostExecutableRecordTest() : ScopeHostTest(WithLocator()) {}
+
+  // This program's path, as the add-in asks the locator about it.
+  static WideString HostPath() {
+    std::vector<WCHAR> buffer(1041, 0);
+    (void)GetModuleFileNameW(nullptr, buffer.data(), 1040);
+    return WideString(buffer.data());
+  }
+  size_t HostLookups() const {
+    const std::string path = HostUtf8(HostPath());
+    size_t count = 0;
+    for (const CHostCall& call : log->CallsOf("locator", {HostOperation::LocateFile})) count += call.entry == path;
+    return count;
+  }
+};
+
+TEST_F(HostExecutableRecordTest, LocatedOncePerRackWithEachUpdatesFlags) {
+  // The locator moves the host's executable to a name of its own, which
+  // the record keeps after the locator stops saying so.
+  host.Locator().MapPath(HostPath().c_str(), OLESTR("C:\\velmora_elsewhere\\moved_host.exe"));
+  SetRunOptions(kModeChosen, kHostChildrenHooked);
+  SetRows({});
+  ASSERT_HR(S_OK, Update());
+  EXPECT_EQ((std::vector<std::string>{"add moved_host.exe hook 0 children 1", kExplorerOff, "all off", "commit"}),
+            ScopeCalls());
+  EXPECT_EQ(1u, HostLookups()) << log->Dump();
+
+  host.Locator().UnmapPath(HostPath().c_str());
+  SetRunOptions(kModeChosen, kHostChildrenUnhooked);
+  log->Clear();
+  ASSERT_HR(S_OK, Update());
+  EXPECT_EQ((std::vector<std::string>{"reset moved_host.exe", "reset explorer.exe",
+                                      "add moved_host.exe hook 0 children 0", kExplorerOff, "all off", "commit"}),
+            ScopeCalls());
+  EXPECT_EQ(0u, HostLookups()) << log->Dump();
+
+  // The rack handed over again: located anew, and the locator's answer is now the path itself.
+  ASSERT_HR(S_OK, addin->SetRack(rack));
+  log->Clear();
+  ASSERT_HR(S_OK, Update());
+  const std::vector<std::string> third = ScopeCalls();
+  EXPECT_NE(third.end(), std::find(third.begin(), third.end(), "add <host> hook 0 children 0")) << log->Dump();
+  EXPECT_EQ(1u, HostLookups()) << log->Dump();
 }
 
 }  // namespace

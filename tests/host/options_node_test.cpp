@@ -222,6 +222,44 @@ TEST_F(OptionsNodeTest, ChildrenAmongManyAreFoundIgnoringCaseAndKeepTheirOrder) 
   EXPECT_EQ(hooks->ChildNames(), (Texts{"All", "zeta.exe", "Alpha.exe", "MID[DLE].EXE", "beta.exe", "mid_dle.exe"}));
 }
 
+// The index of the children tells names apart exactly as the host's name
+// match does, up to and beyond the first character outside ASCII: a
+// lookup finds the first child added whose name HostNamesEqualNoCase
+// calls equal to the one asked for, and none when there is none.
+TEST_F(OptionsNodeTest, LookupsAgreeWithTheNameMatchBeyondAscii) {
+  const OLECHAR* const stored[] = {OLESTR("x\u00e4.exe"), OLESTR("y\u00e4.exe"), OLESTR("\u00c4pfel.exe"),
+                                   OLESTR("\u00e4pfel.exe"), OLESTR("caf\u00e9"), OLESTR("CAF\u00c9"),
+                                   OLESTR("Stra\u00dfe.EXE"), OLESTR("a\u00e9b")};
+  for (const OLECHAR* name : stored) ASSERT_HR(S_OK, hooks->AddNode(ATL::CComBSTR(name), 0));
+  const OLECHAR* const asked[] = {OLESTR("X\u00e4.EXE"), OLESTR("Y\u00e4.exe"), OLESTR("z\u00e4.exe"),
+                                  OLESTR("\u00e4PFEL.exe"), OLESTR("\u00c4PFEL.EXE"), OLESTR("Caf\u00c9"),
+                                  OLESTR("caf\u00e9"), OLESTR("strasse.exe"), OLESTR("STRA\u00dfE.exe"),
+                                  OLESTR("A\u00e9B"), OLESTR("A\u00e9C"), OLESTR("a\u00e9")};
+  for (const OLECHAR* name : asked) {
+    const WideString wanted = HostStr(name);
+    const OLECHAR* expected = nullptr;
+    for (const OLECHAR* candidate : stored) {
+      // Added only when no child matched it before.
+      bool first = true;
+      for (const OLECHAR* earlier : stored) {
+        if (earlier == candidate) break;
+        first = first && !HostNamesEqualNoCase(HostStr(earlier), HostStr(candidate));
+      }
+      if (first && HostNamesEqualNoCase(HostStr(candidate), wanted)) {
+        expected = candidate;
+        break;
+      }
+    }
+    const ATL::CComPtr<CHostOptionsNode> child = hooks->Child(name);
+    if (!expected) {
+      EXPECT_FALSE(child) << HostUtf8(name);
+      continue;
+    }
+    ASSERT_TRUE(child) << HostUtf8(name);
+    EXPECT_EQ(HostUtf8(expected), HostUtf8(child->Name())) << HostUtf8(name);
+  }
+}
+
 // A BSTR name may hold U+0000: names alike up to it but of other lengths
 // are other children.
 TEST_F(OptionsNodeTest, NamesWithAnEmbeddedNulAreToldApartByLength) {

@@ -32,6 +32,8 @@ class CAddinSource {
   [[nodiscard]] HRESULT Open(const std::optional<std::string>& dllPath, const std::optional<std::string>& className,
                              std::string* error);
   IUnknown* Object() const { return m_object; }
+  // The DLL loaded with a path; null otherwise.
+  HMODULE Module() const { return m_library && m_library->IsValid() ? m_library->Get() : nullptr; }
   // "Kestrix.VelmoraObj (registered)", "velmora.dll (DllGetClassObject)", ...
   const std::string& Description() const { return m_description; }
   // Releases the object, then unloads what was loaded.

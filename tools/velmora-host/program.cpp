@@ -7,6 +7,7 @@
 #include <atlguard.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,18 +15,22 @@
 #include "velmora-host/addin_source.h"
 #include "velmora-host/debug_trace.h"
 #include "velmora-host/event_clock.h"
+#include "velmora-host/floor_list.h"
 #include "host/host_text.h"
 #include "host/scenario_host.h"
 #include "velmora-host/hresult_text.h"
 #include "velmora-host/process_watch.h"
 #include "velmora-host/report.h"
 #include "velmora-host/scenario.h"
+#ifdef _WIN32
+#include "velmora-host/system_calls.h"
+#endif
 
 namespace {
 
 const char kUsage[] =
     "usage: velmora-host [--json] [--trace] [--end-launched] [--repeat N] [--quiet] [--dll PATH]\n"
-    "                    [--class PROGID|{CLSID}] SCENARIO\n"
+    "                    [--class PROGID|{CLSID}] [--record-floor FILE] SCENARIO\n"
     "  --json          one JSON document instead of the text report\n"
     "  --trace         show the add-in's debug lines (KexDbg: ...) where they happened\n"
     "  --end-launched  end the processes the add-in launched once the report is made\n"
@@ -35,7 +40,9 @@ const char kUsage[] =
     "  --quiet         leave out the writes and the option tree: events, times, verdict\n"
     "  --dll PATH      load the add-in from this DLL instead of the registered class\n"
     "  --class NAME    the add-in's class (Windows builds): a ProgID, or a {CLSID} (needed\n"
-    "                  with --dll); Kestrix.VelmoraObj when not given\n";
+    "                  with --dll); Kestrix.VelmoraObj when not given\n"
+    "  --record-floor FILE  write the host calls and system calls the add-in made, delivery by\n"
+    "                  delivery, for the floor add-in to make again (Windows builds, with --dll)\n";
 
 // The most rounds --repeat takes: the events of every round are kept for the report.
 constexpr int kMostRounds = 1000000;
@@ -49,6 +56,7 @@ struct Options {
   int repeat = 0;  // 0: not asked, one round
   std::optional<std::string> dll;
   std::optional<std::string> addinClass;
+  std::optional<std::string> floorList;
 };
 
 // A whole number from 1 to kMostRounds, nothing else.
@@ -89,6 +97,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         return false;
       }
       options->addinClass = args[++i];
+    } else if (arg == "--record-floor") {
+      if (i + 1 == args.size()) {
+        *error = "--record-floor needs a file";
+        return false;
+      }
+      options->floorList = args[++i];
     } else if (arg.size() > 1 && arg[0] == '-') {
       *error = "unknown option " + arg;
       return false;
@@ -99,8 +113,16 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       return false;
     }
   }
-  if (options->scenario.empty()) *error = "no scenario given";
-  return !options->scenario.empty();
+  if (options->scenario.empty()) {
+    *error = "no scenario given";
+    return false;
+  }
+  if (options->floorList && !options->dll) {
+    // The calls are recorded through the DLL's import table.
+    *error = "--record-floor needs the add-in from a DLL (--dll)";
+    return false;
+  }
+  return true;
 }
 
 // The folder of this program, where the examples' "${HOST_DIR}" points.
@@ -156,12 +178,29 @@ int RunHostProgram(const std::vector<std::string>& args, std::ostream& out, std:
       return kExitCannotLoad;
     }
   }
+  // Quiet, nothing reads the calls: the host's objects record none, and so
+  // build none of a record's texts while the add-in's call is timed.
+  if (options.quiet && !trace && !options.floorList) log->KeepRecords(false);
   CAddinSource addin;
   const HRESULT opened = addin.Open(options.dll, options.addinClass, &error);
   if (FAILED(opened)) {
     err << "velmora-host: cannot load the add-in: " << error << "\nnothing played.\n";
     return kExitCannotLoad;
   }
+  // Recording for the floor: the DLL's system calls, beside the host's call
+  // log. Detached before the DLL goes (declared after it).
+#ifdef _WIN32
+  std::unique_ptr<CSystemCallRecorder> recorder;
+  if (options.floorList) {
+    recorder = std::make_unique<CSystemCallRecorder>([log] { return log->All().size(); });
+    if (!recorder->Attach(addin.Module(), &error)) {
+      err << "velmora-host: --record-floor: " << error << "\nnothing played.\n";
+      return kExitCannotLoad;
+    }
+  }
+#endif
+  CFloorList floor;
+  std::string floorError;
 
   PlayReport report;
   report.scenario = options.scenario;
@@ -176,11 +215,27 @@ int RunHostProgram(const std::vector<std::string>& args, std::ostream& out, std:
     event.name = name;
     event.round = round;
     const size_t first = log->All().size();
+#ifdef _WIN32
+    if (recorder) (void)recorder->Take();  // what happened between events is no delivery's
+#endif
     // The add-in's call alone: what the report needs is gathered after.
     const int64_t start = EventClockNanoseconds();
     event.hr = call();
     event.ms = static_cast<double>(EventClockNanoseconds() - start) / 1e6;
     if (!options.quiet) event.changes = ChangesIn(*log, first, log->All().size());
+#ifdef _WIN32
+    if (recorder) {
+      std::vector<SystemCall> system = recorder->Take();
+      for (SystemCall& made : system) {
+        made.position -= first;
+        made.end -= first;
+      }
+      const std::vector<CHostCall> calls(log->All().begin() + static_cast<std::ptrdiff_t>(first), log->All().end());
+      if (floorError.empty()) (void)floor.Add(name, event.hr, calls, system, &floorError);
+      // Read: the log need not grow round after round.
+      if (!trace) log->Clear();
+    }
+#endif
     event.launched = watch.TakeNew();
     if (trace) event.trace = trace->Take();
     report.events.push_back(event);
@@ -201,8 +256,6 @@ int RunHostProgram(const std::vector<std::string>& args, std::ostream& out, std:
         return kExitCannotLoad;
       }
     }
-    // Quiet, nothing reads the calls: the log is kept from growing round after round.
-    if (options.quiet && !trace) log->Clear();
     for (size_t i = 0; i < scenario.steps.size(); ++i) {
       const velmora_scenario::Step& step = scenario.steps[i];
       ATL::CComPtr<IDataObj> data;
@@ -232,7 +285,22 @@ int RunHostProgram(const std::vector<std::string>& args, std::ostream& out, std:
     for (const WatchedProcess& process : watch.Seen()) watch.End(process.pid);
   }
   rackClient.Release();
+#ifdef _WIN32
+  if (recorder) recorder->Detach();
+#endif
   addin.Close();
+  if (options.floorList) {
+    if (!floorError.empty()) {
+      err << "velmora-host: --record-floor: " << floorError << "\n";
+      return kExitCannotLoad;
+    }
+    std::ofstream file(*options.floorList, std::ios::binary);
+    file << floor.Text();
+    if (!file.flush()) {
+      err << "velmora-host: --record-floor: cannot write " << *options.floorList << "\n";
+      return kExitCannotLoad;
+    }
+  }
 
   if (options.json) {
     out << ReportJson(report).dump(2) << "\n";

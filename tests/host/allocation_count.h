@@ -1,0 +1,23 @@
+// This test program's own operator new, which counts the blocks allocated
+// while a CAllocationCount lives: for telling that a call allocates nothing.
+#ifndef VELMORA_TESTS_HOST_ALLOCATION_COUNT_H
+#define VELMORA_TESTS_HOST_ALLOCATION_COUNT_H
+
+#include <cstddef>
+
+namespace velmora_test {
+
+class CAllocationCount {
+ public:
+  CAllocationCount();
+  ~CAllocationCount();
+  CAllocationCount(const CAllocationCount&) = delete;
+  CAllocationCount& operator=(const CAllocationCount&) = delete;
+
+  // The blocks allocated with operator new since this was made.
+  size_t Count() const;
+};
+
+}  // namespace velmora_test
+
+#endif  // VELMORA_TESTS_HOST_ALLOCATION_COUNT_H
