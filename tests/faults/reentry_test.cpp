@@ -27,16 +27,18 @@ TEST_P(ReentryTest, AnEventDeliveredInsideEveryHostCallChangesNothing) {
   ASSERT_FALSE(HasFailure());
   ASSERT_GT(baseline.hostCalls, 0u);
 
-  const CampaignHandleCheck handles;
+  CampaignHandleCheck handles;
   size_t runs = 0;
   size_t count = 0;
   const RunEventRow* rows = RunEventRows(&count);
   for (size_t k = 0; k < baseline.hostCalls; ++k) {
     {
       const RunEvent event = rows[(k + GetParam()) % count].event;
-      SCOPED_TRACE(scenario.name + ", " + RunEventName(event) + " delivered inside call " + std::to_string(k));
+      const std::string name = scenario.name + ", " + RunEventName(event) + " delivered inside call " + std::to_string(k);
+      SCOPED_TRACE(name);
       RunPlan plan;
       plan.reentry = ReentryPlan{k, event};
+      handles.Note(name, plan);
       const RunOutcome run = PlayScenario(scenario, plan);
       ++runs;
       ASSERT_TRUE(run.reentryResult) << "call " << k << " was not reached";
@@ -54,7 +56,7 @@ TEST_P(ReentryTest, AnEventDeliveredInsideEveryHostCallChangesNothing) {
       if (HasFailure()) return;  // one run's findings are enough to read
     }
   }
-  EXPECT_TRUE(handles.NoneLeaked()) << "a kernel handle one of the runs took was not closed";
+  EXPECT_TRUE(handles.NoneLeaked(scenario)) << "a kernel handle one of the runs took was not closed";
   RecordProperty("host_calls", static_cast<int>(baseline.hostCalls));
   RecordProperty("runs", static_cast<int>(runs));
   std::printf("[ re-entry ] %s: %zu host calls, %zu runs\n", scenario.name.c_str(), baseline.hostCalls, runs);

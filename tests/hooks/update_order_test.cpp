@@ -175,7 +175,7 @@ TEST_P(RefusedRecreationTest, KeepsEveryOtherRecord) {
   node->FailOperation(HostOperation::AddNode, E_ACCESSDENIED);
   Update(apps);
   node->ClearFailures();
-  const std::deque<ATL::CComBSTR>& created =
+  const CCreatedEntryNames::NameList& created =
       hooksNode ? config->CreatedHooksEntries() : config->CreatedAlwaysEntries();
   std::vector<WideString> names;
   for (const ATL::CComBSTR& name : created) names.emplace_back(name.m_str);
