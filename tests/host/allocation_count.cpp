@@ -31,4 +31,11 @@ CAllocationCount::~CAllocationCount() { g_counting = false; }
 
 size_t CAllocationCount::Count() const { return g_count.load(); }
 
+bool CAllocationCount::Works() {
+  const CAllocationCount count;
+  int* volatile block = new int(0);  // volatile: the pair may not be elided
+  delete block;
+  return count.Count() > 0;
+}
+
 }  // namespace velmora_test

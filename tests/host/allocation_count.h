@@ -16,6 +16,10 @@ class CAllocationCount {
 
   // The blocks allocated with operator new since this was made.
   size_t Count() const;
+
+  // Whether operator new is this program's own here: under Valgrind it is
+  // Valgrind's, every count is 0, and a count can tell nothing.
+  static bool Works();
 };
 
 }  // namespace velmora_test

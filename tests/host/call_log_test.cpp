@@ -161,6 +161,7 @@ class UnrecordedCallsTest : public CallLogTest {
 };
 
 TEST_F(UnrecordedCallsTest, AnswerAsRecordedOnesAndBuildNoRecord) {
+  if (!velmora_test::CAllocationCount::Works()) GTEST_SKIP() << "operator new is not this program's (Valgrind)";
   log->KeepRecords(false);
   for (const Call& call : Calls()) {
     HRESULT hr = E_FAIL;
