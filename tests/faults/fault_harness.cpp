@@ -713,23 +713,20 @@ bool CheckConverged(const FaultScenario& scenario, const RunOutcome& baseline, c
   const bool nodesUnopened = faulted == EventContext::Attach;
   const bool compareTree = !componentRefused && !nodesUnopened;
   if (compareTree) {
-    std::vector<std::string> expected = baseline.end.tree;
-    std::vector<std::string> tree = run.end.tree;
-    if (excuses.commitReadAnsweredFalsely) {
-      // The commit writes back what the host answered, whatever its type.
+    // The commit writes back what the host answered, whatever its type:
+    // where the host answered falsely, that line is not compared.
+    auto compared = [&](std::vector<std::string> lines) {
+      if (!excuses.commitReadAnsweredFalsely) return lines;
       auto isCommitted = [](const std::string& line) { return line.rfind(kCommittedValue, 0) == 0; };
-      expected.erase(std::remove_if(expected.begin(), expected.end(), isCommitted), expected.end());
-      tree.erase(std::remove_if(tree.begin(), tree.end(), isCommitted), tree.end());
-    }
+      lines.erase(std::remove_if(lines.begin(), lines.end(), isCommitted), lines.end());
+      return lines;
+    };
+    const std::vector<std::string> expected = compared(baseline.end.tree);
+    const std::vector<std::string> tree = compared(run.end.tree);
     EXPECT_TRUE(expected == tree) << "the option tree after the settling events is not the fault-free one:"
                                   << Difference(expected, tree);
-    std::vector<std::string> expectedOut = baseline.end.outOfScopeTree;
-    std::vector<std::string> treeOut = run.end.outOfScopeTree;
-    if (excuses.commitReadAnsweredFalsely) {
-      auto isCommitted = [](const std::string& line) { return line.rfind(kCommittedValue, 0) == 0; };
-      expectedOut.erase(std::remove_if(expectedOut.begin(), expectedOut.end(), isCommitted), expectedOut.end());
-      treeOut.erase(std::remove_if(treeOut.begin(), treeOut.end(), isCommitted), treeOut.end());
-    }
+    const std::vector<std::string> expectedOut = compared(baseline.end.outOfScopeTree);
+    const std::vector<std::string> treeOut = compared(run.end.outOfScopeTree);
     EXPECT_TRUE(expectedOut == treeOut)
         << "the option tree once every process left the scope is not the fault-free one:"
         << Difference(expectedOut, treeOut);

@@ -62,6 +62,18 @@ void ExpectReset(CHostOptionsNode* node, const OLECHAR* entry, const Value* valu
   }
 }
 
+// The user's entry in the tree, and a configurator that has played an
+// update before the one a test re-enters. The configurator goes first.
+struct Stage {
+  explicit Stage(const std::vector<CAppDetails>& before) {
+    AddUsersEntry(tree);
+    EXPECT_HR(S_OK, config.Attach(tree.rack));
+    PlayUpdate(config, before);
+  }
+  HookTree tree;
+  CHookConfigurator config;
+};
+
 TEST(HookConfiguratorReentry, AnUpdateInsideEveryHostCallLosesNothing) {
   // The update before: the user's entry saved, tool.exe created. The one
   // re-entered restores and resets those, and creates fresh.exe; the host's
@@ -73,15 +85,11 @@ TEST(HookConfiguratorReentry, AnUpdateInsideEveryHostCallLosesNothing) {
   // The outer update's calls, as a run without a re-entry counts them.
   std::vector<HostOperation> operations;
   {
-    HookTree tree;
-    AddUsersEntry(tree);
-    CHookConfigurator config;
-    ASSERT_HR(S_OK, config.Attach(tree.rack));
-    PlayUpdate(config, before);
-    tree.log->StartCounting();
-    PlayUpdate(config, outer);
-    operations = tree.log->CountedOperations();
-    tree.log->StopCounting();
+    Stage stage(before);
+    stage.tree.log->StartCounting();
+    PlayUpdate(stage.config, outer);
+    operations = stage.tree.log->CountedOperations();
+    stage.tree.log->StopCounting();
   }
   ASSERT_FALSE(operations.empty());
   for (size_t k = 0; k < operations.size(); ++k) {
@@ -89,12 +97,9 @@ TEST(HookConfiguratorReentry, AnUpdateInsideEveryHostCallLosesNothing) {
     for (const bool failAfter : {false, true}) {
       if (failAfter && !creates) continue;
       SCOPED_TRACE("an update inside call " + std::to_string(k) + (failAfter ? ", which then fails" : ""));
-      HookTree tree;
-      AddUsersEntry(tree);
-      CHookConfigurator config;
-      ASSERT_HR(S_OK, config.Attach(tree.rack));
-      PlayUpdate(config, before);
-
+      Stage stage(before);
+      HookTree& tree = stage.tree;
+      CHookConfigurator& config = stage.config;
       tree.log->StartCounting();
       tree.log->PlanReentry(k, [&] { PlayUpdate(config, inner); });
       if (failAfter) tree.log->PlanFault(k, {HostFaultKind::Fail, E_FAIL});
