@@ -276,7 +276,9 @@ def main():
         lines = original.split("\n")
         line = lines[n]
         m = re.compile(pattern).match(code_part(line), col)
-        mutated = line[:col] + re.sub(pattern, replacement, line[col:m.end()], count=1) + line[m.end():]
+        mutated = line[:col] + m.expand(replacement) + line[m.end():]
+        if mutated == line:
+            continue
         lines[n] = mutated
         started = time.time()
         where = f"{rel}:{n + 1}"

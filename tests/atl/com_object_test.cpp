@@ -5,6 +5,8 @@
 
 #include <atlbase.h>
 #include <atlcom.h>
+#include <atlcreator.h>
+#include <atlcriticalsection.h>
 
 #include <new>
 #include <stdexcept>
@@ -107,6 +109,29 @@ TEST_F(ComObjectTest, ConstructionThatThrowsGivesAnHresult) {
     EXPECT_HR(c.expected, CComObject<Plain>::CreateInstance(&object));
     EXPECT_EQ(nullptr, object);
   }
+}
+
+// A creation with no place for its result builds nothing and says so, the
+// creator that refuses (aggregation) as well as the one that builds.
+TEST_F(ComObjectTest, NoPlaceForTheResultIsAnInvalidPointer) {
+  EXPECT_HR(E_POINTER, CComObject<Plain>::CreateInstance(nullptr));
+  EXPECT_EQ(0, g_destroyed);
+  EXPECT_HR(E_POINTER, (ATL::CComFailCreator<CLASS_E_NOAGGREGATION>::CreateInstance(nullptr, IID_IUnknown, nullptr)));
+  void* out = this;
+  EXPECT_HR(CLASS_E_NOAGGREGATION,
+            (ATL::CComFailCreator<CLASS_E_NOAGGREGATION>::CreateInstance(nullptr, IID_IUnknown, &out)));
+  EXPECT_EQ(nullptr, out);
+}
+
+// The module's lock is set up once; asked again it answers as it did.
+TEST(CriticalSection, InitAgainAfterSuccessSucceedsAndTermEndsIt) {
+  ATL::CComCriticalSection section;
+  EXPECT_FALSE(section.IsInitialized());
+  ASSERT_HR(S_OK, section.Init());
+  EXPECT_HR(S_OK, section.Init());
+  EXPECT_TRUE(section.IsInitialized());
+  section.Term();
+  EXPECT_FALSE(section.IsInitialized());
 }
 
 TEST_F(ComObjectTest, CallbackDuringFinalReleaseDoesNotDeleteTwice) {

@@ -69,6 +69,20 @@ class CSingletonObj : public CComObjectRootEx<CComSingleThreadModel>,
   }
 };
 
+// A second class, listed after the first in a map of its own.
+class CSecondObj : public CComObjectRootEx<CComSingleThreadModel>,
+                   public CComCoClass<CSecondObj, &kOtherClsid>,
+                   public IVelmoraObj {
+ public:
+  using ClassFactoryCreator = CComCreator<CComObjectCached<CComClassFactorySingleton<CSecondObj>>>;
+  static HRESULT UpdateRegistry(BOOL) { return S_OK; }
+  static const CInterfaceEntry<CSecondObj>* GetInterfaceTable(size_t* count) {
+    static const CInterfaceEntry<CSecondObj> kInterfaces[] = {InterfaceEntry<CSecondObj, IVelmoraObj>()};
+    *count = 1;
+    return kInterfaces;
+  }
+};
+
 class ModuleTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -111,6 +125,22 @@ TEST_F(ModuleTest, AnotherClassIsNotAvailableAndMakesNoClassObject) {
   EXPECT_EQ(nullptr, map_[0].pCF);
   EXPECT_HR(E_POINTER, module_.GetClassObject(kSingletonClsid, IID_IClassFactory, nullptr));
   EXPECT_EQ(nullptr, map_[0].pCF);
+}
+
+// The map is searched to its end: the class listed second is found, and
+// only its class object is made.
+TEST(ModuleMap, AClassListedSecondIsFound) {
+  CComModule module;
+  ATL_OBJMAP_ENTRY map[3] = {ObjectMapEntry<CSingletonObj>(), ObjectMapEntry<CSecondObj>(),
+                             {nullptr, nullptr, nullptr, nullptr, nullptr}};
+  ASSERT_HR(S_OK, module.Init(map, nullptr, nullptr));
+  {
+    CComPtr<IClassFactory> factory;
+    EXPECT_HR(S_OK, module.GetClassObject(kOtherClsid, IID_IClassFactory, reinterpret_cast<void**>(factory.Receive())));
+    EXPECT_EQ(nullptr, map[0].pCF);
+    EXPECT_NE(nullptr, map[1].pCF);
+  }
+  module.Term();
 }
 
 TEST_F(ModuleTest, TheClassObjectAnswersOnlyIClassFactory) {

@@ -48,6 +48,7 @@ const WCHAR kTree[] = OLESTR(
     "        {\n"
     "          val ThreadingModel = s 'Apartment'\n"
     "          val Count = d '0x10'\n"
+    "          val Largest = d '4294967295'\n"
     "        }\n"
     "      }\n"
     "    }\n"
@@ -69,6 +70,9 @@ TEST_F(RegistrarTest, RegistersTheTreeWithItsValues) {
   DWORD count = 0;
   EXPECT_TRUE(ReadDword(HKEY_CURRENT_USER, scratch_.PathOf(server).c_str(), OLESTR("Count"), &count));
   EXPECT_EQ(16u, count);
+  // The largest number of 32 bits is one.
+  EXPECT_TRUE(ReadDword(HKEY_CURRENT_USER, scratch_.PathOf(server).c_str(), OLESTR("Largest"), &count));
+  EXPECT_EQ(0xFFFFFFFFu, count);
 }
 
 TEST_F(RegistrarTest, UnregisteringKeepsNoRemoveKeysAndWhatTheScriptDoesNotName) {
@@ -127,16 +131,19 @@ struct RefusedScript {
 const RefusedScript kRefusedScripts[] = {
     {"unterminated quote", OLESTR("Good = s 'x' Bad = s 'open")},
     {"unknown variable", OLESTR("Good = s 'x' Bad = s '%NOT_IN_MAP%'")},
+    {"unknown variable in a key name", OLESTR("Good = s 'x' '%NOT_IN_MAP%' = s 'y'")},
     {"unterminated variable", OLESTR("Good = s 'x' Bad = s '100%'")},
     {"unsupported value type", OLESTR("Good = s 'x' Bad = b '00FF'")},
     {"number that is not one", OLESTR("Good = s 'x' Bad = d 'twelve'")},
     {"number beyond 32 bits", OLESTR("Good = s 'x' Bad = d '4294967296'")},
+    {"an x after a digit other than 0", OLESTR("Good = s 'x' Bad = d '1x5'")},
     {"value without quotes", OLESTR("Good = s 'x' Bad = s bare")},
     {"ForceRemove", OLESTR("Good = s 'x' ForceRemove Bad = s 'y'")},
     {"Delete", OLESTR("Good = s 'x' Delete Bad")},
     {"key name with a backslash", OLESTR("Good = s 'x' 'Bad\\Path' = s 'y'")},
     {"empty key name", OLESTR("Good = s 'x' '' = s 'y'")},
     {"named value without data", OLESTR("Good = s 'x' val Bad")},
+    {"named value with a brace for its equals", OLESTR("Good = s 'x' val Bad { s 'y'")},
     {"named value with a block", OLESTR("Good = s 'x' val Bad = s 'y' { Sub }")},
     {"equals without a value", OLESTR("Good = s 'x' Bad =")},
 };

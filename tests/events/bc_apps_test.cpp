@@ -175,40 +175,43 @@ TEST_F(BCAppsTest, NullDataObjectInsideARun) {
 }
 
 #ifndef _WIN32
-// Every string and array allocation of a StartBCReplay failed in turn, on an
-// accumulator that already holds a row: the component's file is taken, or
-// the host hears of the failure and the accumulator keeps its one row. A
-// file dropped with a success is a component missing from the hook scope.
+// Every string and array allocation of a StartBCReplay failed in turn, for
+// the run's first component (which makes the accumulator) and for a later
+// one: the component's file is taken, or the host hears of the failure and
+// the accumulator keeps the rows it had. A file dropped with a success is a
+// component missing from the hook scope.
 TEST_F(BCAppsTest, OutOfMemoryNeverDropsAFileWithASuccess) {
-  ASSERT_HR(S_OK, startup->StartBPTRun(data));
-  ASSERT_HR(S_OK, bc->StartBCReplay(Component({HostBstr(OLESTR("bc_first.exe"))}, {kOne})));
-  ASSERT_EQ(1u, Rows());
   CComPtr<CHostDataObj> component = Component({HostBstr(OLESTR("bc_second.exe"))}, {kOne});
-  // The allocations of one StartBCReplay, counted.
-  ULONG allocations = 0;
-  {
+  // The run's first component makes the accumulator; a later one grows it.
+  for (const ULONG rowsBefore : {0u, 1u}) {
+    SCOPED_TRACE(rowsBefore == 0 ? "the run's first component" : "a later component");
+    const auto startRun = [&] {
+      ASSERT_HR(S_OK, startup->StartBPTRun(data));
+      if (rowsBefore == 1) ASSERT_HR(S_OK, bc->StartBCReplay(Component({HostBstr(OLESTR("bc_first.exe"))}, {kOne})));
+      ASSERT_EQ(rowsBefore, Rows());
+    };
+    // The allocations of one StartBCReplay, counted.
+    startRun();
+    if (HasFatalFailure()) return;
     platform_testing::StartCountingAllocations(-1);
-    const HRESULT hr = bc->StartBCReplay(component);
-    allocations = platform_testing::StopCountingAllocations();
-    ASSERT_HR(S_OK, hr);
-    ASSERT_HR(S_OK, startup->StartBPTRun(data));
-    ASSERT_HR(S_OK, bc->StartBCReplay(Component({HostBstr(OLESTR("bc_first.exe"))}, {kOne})));
-  }
-  ASSERT_GT(allocations, 0u);
-  for (ULONG n = 0; n < allocations; ++n) {
-    SCOPED_TRACE("allocation " + std::to_string(n));
-    platform_testing::StartCountingAllocations(static_cast<LONG>(n));
-    const HRESULT hr = bc->StartBCReplay(component);
-    (void)platform_testing::StopCountingAllocations();
-    if (SUCCEEDED(hr)) {
-      EXPECT_HR(S_OK, hr);
-      EXPECT_EQ(2u, Rows()) << "a success took the component's file";
-    } else {
-      EXPECT_EQ(1u, Rows()) << "a failure left the accumulator as it was";
+    const HRESULT counted = bc->StartBCReplay(component);
+    const ULONG allocations = platform_testing::StopCountingAllocations();
+    ASSERT_HR(S_OK, counted);
+    ASSERT_GT(allocations, 0u);
+    for (ULONG n = 0; n < allocations; ++n) {
+      SCOPED_TRACE("allocation " + std::to_string(n));
+      startRun();
+      if (HasFatalFailure()) return;
+      platform_testing::StartCountingAllocations(static_cast<LONG>(n));
+      const HRESULT hr = bc->StartBCReplay(component);
+      (void)platform_testing::StopCountingAllocations();
+      if (SUCCEEDED(hr)) {
+        EXPECT_HR(S_OK, hr);
+        EXPECT_EQ(rowsBefore + 1, Rows()) << "a success took the component's file";
+      } else {
+        EXPECT_EQ(rowsBefore, Rows()) << "a failure left the accumulator as it was";
+      }
     }
-    // The next round starts from the one row again.
-    ASSERT_HR(S_OK, startup->StartBPTRun(data));
-    ASSERT_HR(S_OK, bc->StartBCReplay(Component({HostBstr(OLESTR("bc_first.exe"))}, {kOne})));
   }
 }
 #endif

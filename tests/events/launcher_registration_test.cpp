@@ -21,6 +21,27 @@ struct Registration {
 // Printed by its fields: GoogleTest's fallback prints the raw bytes, padding included.
 void PrintTo(const Registration& c, std::ostream* os) { *os << c.name; }
 
+// A collection whose QueryInterface answers S_OK without a pointer, as a
+// broken host object may: no launcher collection.
+class CNoPointerForAnInterface final : public IUnknown {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (IsEqualIID(riid, IID_IUnknown)) {
+      *ppv = this;
+      AddRef();
+    }
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --m_refs; }
+
+ private:
+  ULONG m_refs = 1;  // static: never deleted
+};
+CNoPointerForAnInterface g_noPointer;
+
 const Registration kRegistrations[] = {
     {"Allowed", [](ScopeHostTest&) {}, S_OK, true, true},
     {"NoRack", [](ScopeHostTest& t) { (void)t.addin->SetRack(nullptr); }, E_FAIL, false, false},
@@ -43,6 +64,8 @@ const Registration kRegistrations[] = {
      false, false},
     {"LaunchersWithoutTheirInterface", [](ScopeHostTest& t) { t.launchers->HideLaunchersInterface(); }, E_FAIL,
      false, false},
+    {"LaunchersAnswerTheirInterfaceWithNoPointer",
+     [](ScopeHostTest& t) { t.settings->PutItem(OLESTR("Launchers"), &g_noPointer); }, E_FAIL, false, false},
     {"ProgIdNotRegistered", [](ScopeHostTest& t) { t.launcherProgId.reset(); }, CO_E_CLASSSTRING, false, false},
     {"ClassNotRegistered", [](ScopeHostTest& t) { t.launcherClass->Revoke(); }, REGDB_E_CLASSNOTREG, false, false},
     {"LauncherFailsToCreate",

@@ -312,9 +312,21 @@ TEST(OpenClsidSubKey, OpensOnlyAKeyThatIsThere) {
   EXPECT_FALSE(!key);
   // Full access: the counter can be written through it.
   EXPECT_EQ(1u, AdjustRefCount(key, TRUE));
-  // A name that would not fit the key's name is not opened.
+  // A name that would not fit the key's name is not opened, even when the
+  // key is there: "CLSID\{clsid}\name" takes 255 characters at most, the
+  // terminator the 256th.
   const WideString tooLong(300, 'a');
   EXPECT_EQ(nullptr, OpenClsidSubKey(kTestClsid, tooLong.c_str()));
+  const WideString fits(255 - 6 - 38 - 1, 'b');
+  const WideString over = fits + OLESTR("c");
+  for (const WideString* name : {&fits, &over}) {
+    const WideString below = WideString(OLESTR("CLSID\\")) + kTestClsidText + OLESTR("\\") + *name;
+    ASSERT_EQ(ERROR_SUCCESS, WriteString(HKEY_CLASSES_ROOT, below.c_str(), nullptr, OLESTR("x")));
+  }
+  ATL::CRegKey fitting(OpenClsidSubKey(kTestClsid, fits.c_str()));
+  EXPECT_FALSE(!fitting) << "a name of 255 characters fits";
+  EXPECT_EQ(nullptr, OpenClsidSubKey(kTestClsid, over.c_str())) << "a name of 256 characters does not";
+  fitting.Close();
   key.Close();
   (void)RegDeleteTreeW(HKEY_CLASSES_ROOT, (WideString(OLESTR("CLSID\\")) + kTestClsidText).c_str());
 }

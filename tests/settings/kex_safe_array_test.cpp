@@ -62,6 +62,43 @@ TEST(KexSafeArrayEmpty, HasNoRowsOneColumnAndRefusesAccess) {
   EXPECT_TRUE(copy.IsOwner());
 }
 
+// Whether the cells are VARIANTs is read from the array's own description,
+// its features and its cell size together: cells as large as a VARIANT are
+// no VARIANTs without FADF_VARIANT, and FADF_VARIANT over cells of another
+// size describes no VARIANT either.
+TEST(KexSafeArrayHoldsVariants, NeedsTheFeatureAndTheCellSizeTogether) {
+  const struct {
+    const char* what;
+    USHORT features;
+    ULONG cellBytes;
+    bool holds;
+  } cases[] = {
+      {"VARIANT cells", FADF_VARIANT, sizeof(VARIANT), true},
+      {"cells of a VARIANT's size without FADF_VARIANT", 0, sizeof(VARIANT), false},
+      {"FADF_VARIANT over cells of another size", FADF_VARIANT, sizeof(BSTR), false},
+      {"BSTR cells", FADF_BSTR, sizeof(BSTR), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SAFEARRAY* psa = nullptr;
+    ASSERT_HR(S_OK, ::SafeArrayAllocDescriptor(2, &psa));
+    psa->cbElements = c.cellBytes;
+    psa->rgsabound[0] = {2, 0};
+    psa->rgsabound[1] = {1, 0};
+    ASSERT_HR(S_OK, ::SafeArrayAllocData(psa));
+    psa->fFeatures = c.features;
+    {
+      CKexSafeArray view;
+      view.Attach(psa, false);
+      EXPECT_EQ(c.holds, view.HoldsVariants());
+    }
+    // Destroyed as raw bytes: the cells were never written.
+    psa->fFeatures = 0;
+    EXPECT_HR(S_OK, ::SafeArrayDestroy(psa));
+  }
+  EXPECT_FALSE(CKexSafeArray().HoldsVariants());
+}
+
 TEST(KexSafeArrayView, RowsAreTheRightmostDimensionAndCellsAreColumnFirst) {
   SafeArray list = MakeList(3, 2);
   ASSERT_TRUE(list);
