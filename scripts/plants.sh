@@ -43,18 +43,17 @@ git archive HEAD | tar -x -C "$tree" || { echo "plants: cannot copy the tree"; e
 export WINEPREFIX=$root/build/wineprefix WINEDEBUG=-all
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The Wine programs run in the session test.sh gives them, display and all:
+# some plants are caught only by what Wine's shell opens on a display.
+# shellcheck source=scripts/wine-session.sh
+source scripts/wine-session.sh
 wine_started=""
 start_wine() {
   [ -n "$wine_started" ] && return 0
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
-    /usr/lib/wine/wineserver -w
-  fi
-  /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
-  /usr/lib/wine/wine64 wineboot </dev/null >/dev/null 2>&1
+  wine_session_start "$logs" || return 1
   wine_started=1
 }
-trap '[ -z "$wine_started" ] || /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true' EXIT
+trap wine_session_stop EXIT
 
 # The copy lies inside this clone: git must not take it for part of the
 # clone's work tree (it would read the patch's paths from the clone's root).
@@ -88,7 +87,7 @@ run_test() {
         --show-leak-kinds=definite --errors-for-leak-kinds=definite --error-exitcode=99 \
         "./$program" --gtest_filter="$filter") >"$log" 2>&1 ;;
     win64 | win32)
-      start_wine
+      start_wine || { echo "no Wine session" >"$log"; return 2; }
       (cd "$dir" && timeout -k 10 600 "$tree/scripts/wine-run" "./$program.exe" --gtest_filter="$filter") \
         </dev/null >"$log" 2>&1 ;;
   esac

@@ -70,43 +70,10 @@ t=$(date +%s)
 stage "wine prefix"
 export WINEPREFIX=$root/build/wineprefix
 export WINEDEBUG=-all
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  "$wine" wineboot -i >/dev/null 2>&1
-  "$wineserver" -w
-fi
-# A virtual display for the Wine suites: Wine's shell opens folders and
-# documents only on a display (tests/launch/real_shell_test.cpp). Xvfb picks
-# a free display number and writes it once it takes connections; the Wine
-# server's session (the desktop it starts) and the suites see it. The trap
-# stops it after the server, also when the run fails.
-xvfb_pid=""
-rm -f build/xvfb.display
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>build/xvfb.display </dev/null >build/xvfb.log 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s build/xvfb.display ] && break
-  sleep 0.1
-done
-if [ -s build/xvfb.display ]; then
-  export DISPLAY=":$(head -n 1 build/xvfb.display)"
-else
-  echo "!! no virtual display: Xvfb did not start (build/xvfb.log); the real-shell tests fail without one"
-  status=1
-fi
-# A server session's desktop keeps the display it found at its start: a
-# server left running in this prefix (by hand, without a display) goes first.
-"$wineserver" -k >/dev/null 2>&1 || true
-# A persistent server keeps each Wine process start short. It must not hold
-# our output open, or whatever waits for the end of that output would hang.
-"$wineserver" -p </dev/null >/dev/null 2>&1
-trap '"$wineserver" -k >/dev/null 2>&1 || true; [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true' EXIT
-# The first Wine process of a server session starts the prefix's services
-# (services.exe, winedevice.exe ...), which inherit its output and live as
-# long as the server. Start them here, away from ctest's pipes, or ctest
-# waits for the end of a test's output that never comes.
-"$wine" wineboot </dev/null >/dev/null 2>&1
+# shellcheck source=scripts/wine-session.sh
+source scripts/wine-session.sh
+wine_session_start build || status=1
+trap wine_session_stop EXIT
 echo "wine prefix: $(elapsed "$t")"
 
 t=$(date +%s)
