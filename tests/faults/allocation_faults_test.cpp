@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "tests/faults/allocation_hooks.h"
 #include "tests/faults/fault_harness.h"
 
 #ifndef _WIN32
@@ -32,6 +33,11 @@ AllocationCampaign FailEveryAllocation(const FaultScenario& scenario, Allocator 
   const RunOutcome baseline = PlayBaseline(scenario);
   if (testing::Test::HasFailure()) return campaign;
   const ULONG count = allocator == Allocator::Platform ? baseline.platformAllocations : baseline.cppAllocations;
+  // A campaign that fails nothing passes whatever the add-in does.
+  if (count == 0) {
+    ADD_FAILURE() << "the fault-free run made no allocation to fail";
+    return campaign;
+  }
   for (ULONG n = 0; n < count; ++n) {
     RunPlan plan;
     if (allocator == Allocator::Platform) {
@@ -85,6 +91,7 @@ TEST_P(AllocationFaultTest, EveryOperatorNewFailedInTurn) {
     std::printf("[ campaign ] %s: not in the operator new campaign\n", scenario.name.c_str());
     return;
   }
+  if (!CppAllocationsCounted()) GTEST_SKIP() << "operator new is not this program's (Valgrind)";
   Report(scenario, "operator new", FailEveryAllocation(scenario, Allocator::Cpp));
 }
 

@@ -42,6 +42,13 @@ ULONG StopCountingCppAllocations() {
   return g_count;
 }
 
+bool CppAllocationsCounted() {
+  StartCountingCppAllocations(-1);
+  int* volatile block = new int(0);  // volatile: the pair may not be elided
+  delete block;
+  return StopCountingCppAllocations() > 0;
+}
+
 }  // namespace velmora_faults
 
 void* operator new(std::size_t size) { return Allocate(size); }

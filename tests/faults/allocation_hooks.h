@@ -13,6 +13,9 @@ namespace velmora_faults {
 void StartCountingCppAllocations(LONG failAt);
 // Stops counting and failing; the count.
 ULONG StopCountingCppAllocations();
+// Whether the operator new above is the one that runs: under Valgrind it
+// is Valgrind's, nothing is counted and no allocation can be failed.
+bool CppAllocationsCounted();
 #endif
 
 }  // namespace velmora_faults
