@@ -24,6 +24,7 @@
 
 #include <atlbase.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -147,8 +148,11 @@ typedef LONG(WINAPI* QueryInformationProcessFn)(HANDLE, PROCESSINFOCLASS, void*,
 
 // The command line a process was started with, read from its own memory (its
 // process parameters, which its loader sets up first); false when they
-// cannot be read: the process has ended, or is of another bitness than
-// this one.
+// cannot be read: the process has ended, is of another bitness than this
+// one, or has not set them up yet. Under Wine a process read that early has
+// parameters whose command line is empty, or of its full length but not yet
+// written (zeros); a command line holds at least its program and never a
+// null character, so either is taken as not there yet.
 bool ReadCommandLine(HANDLE process, WideString* commandLine) {
   const auto query = reinterpret_cast<QueryInformationProcessFn>(
       reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(OLESTR("ntdll.dll")), "NtQueryInformationProcess")));
@@ -164,10 +168,11 @@ bool ReadCommandLine(HANDLE process, WideString* commandLine) {
     return false;
   }
   std::vector<WCHAR> text(parameters.CommandLine.Length / sizeof(WCHAR));
-  if (!text.empty() &&
+  if (text.empty() ||
       !ReadProcessMemory(process, parameters.CommandLine.Buffer, text.data(), text.size() * sizeof(WCHAR), nullptr)) {
     return false;
   }
+  if (std::find(text.begin(), text.end(), WCHAR{0}) != text.end()) return false;
   commandLine->assign(text.begin(), text.end());
   return true;
 }
