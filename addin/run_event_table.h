@@ -116,7 +116,6 @@ std::string RunEventNames();
 struct RunFlags {
   BOOL bptRun = 0;
   BOOL bcActive = 0;
-  bool operator==(const RunFlags& other) const { return bptRun == other.bptRun && bcActive == other.bcActive; }
 };
 
 // The flags after the event, from the flags before it.
