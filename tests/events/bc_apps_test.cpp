@@ -187,7 +187,9 @@ TEST_F(BCAppsTest, OutOfMemoryNeverDropsAFileWithASuccess) {
     SCOPED_TRACE(rowsBefore == 0 ? "the run's first component" : "a later component");
     const auto startRun = [&] {
       ASSERT_HR(S_OK, startup->StartBPTRun(data));
-      if (rowsBefore == 1) ASSERT_HR(S_OK, bc->StartBCReplay(Component({HostBstr(OLESTR("bc_first.exe"))}, {kOne})));
+      if (rowsBefore == 1) {
+        ASSERT_HR(S_OK, bc->StartBCReplay(Component({HostBstr(OLESTR("bc_first.exe"))}, {kOne})));
+      }
       ASSERT_EQ(rowsBefore, Rows());
     };
     // The allocations of one StartBCReplay, counted.
