@@ -58,7 +58,9 @@ void PlayUpdate(CHookConfigurator& config, const std::vector<CAppDetails>& apps)
 void ExpectReset(CHostOptionsNode* node, const OLECHAR* entry, const Value* values, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const std::string found = ValueOf(node, entry, values[i].name);
-    if (found != "missing") EXPECT_EQ(values[i].reset, found) << HostUtf8(entry) << ": " << HostUtf8(values[i].name);
+    if (found != "missing") {
+      EXPECT_EQ(values[i].reset, found) << HostUtf8(entry) << ": " << HostUtf8(values[i].name);
+    }
   }
 }
 
