@@ -77,6 +77,15 @@ TEST_F(OptionReadTest, AnIntegerOfAnyWidthCounts) {
       // Automation's "missing", even with a code that looks like a mode.
       {.name = "VT_ERROR is no value", .stored = Typed(VT_ERROR, 2), .absentResult = S_OK, .hr = S_OK,
        .isSet = false, .value = 0},
+      // The widest values a LONG holds are values; one past either is none.
+      {.name = "VT_I8 the largest LONG", .stored = Typed(VT_I8, 0x7FFFFFFF), .absentResult = S_OK, .hr = S_OK,
+       .isSet = true, .value = 0x7FFFFFFF},
+      {.name = "VT_I8 the smallest LONG", .stored = Typed(VT_I8, -LONGLONG{0x80000000}), .absentResult = S_OK,
+       .hr = S_OK, .isSet = true, .value = -0x7FFFFFFF - 1},
+      {.name = "VT_I8 one past the largest LONG", .stored = Typed(VT_I8, 0x80000000), .absentResult = S_OK,
+       .hr = S_OK, .isSet = false, .value = 0},
+      {.name = "VT_I8 one below the smallest LONG", .stored = Typed(VT_I8, -LONGLONG{0x80000001}),
+       .absentResult = S_OK, .hr = S_OK, .isSet = false, .value = 0},
       // What no LONG holds is no value, whatever its low 32 bits say.
       {.name = "VT_UI4 above the largest LONG", .stored = Typed(VT_UI4, 0x80000002), .absentResult = S_OK,
        .hr = S_OK, .isSet = false, .value = 0},

@@ -7,6 +7,10 @@
 
 #include "settings/shared_constants.h"
 
+#ifndef _WIN32
+#include <velmora_platform/platform_testing.h>
+#endif
+
 namespace {
 
 using HostText = std::basic_string<OLECHAR>;
@@ -133,5 +137,32 @@ TEST(SharedConstants, FreeThenLoadAgain) {
   EXPECT_EQ(S_OK, LoadSharedConstants()) << "a second load keeps what is there";
   EXPECT_EQ(0, wcscmp(OLESTR("RUN_OPT"), SharedConstants().bstrRunOpt));
 }
+
+#ifndef _WIN32
+// Every string of a load failed in turn: the load says so, holds nothing (a
+// half-loaded set would hand the host null names as if they were real), and
+// the next load builds the whole set.
+TEST(SharedConstants, ALoadOutOfMemorySaysSoAndHoldsNothing) {
+  FreeSharedConstants();
+  platform_testing::StartCountingAllocations(-1);
+  const HRESULT counted = LoadSharedConstants();
+  const ULONG allocations = platform_testing::StopCountingAllocations();
+  ASSERT_EQ(S_OK, counted);
+  ASSERT_GT(allocations, 0u);
+  for (ULONG n = 0; n < allocations; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n));
+    FreeSharedConstants();
+    platform_testing::StartCountingAllocations(static_cast<LONG>(n));
+    const HRESULT hr = LoadSharedConstants();
+    (void)platform_testing::StopCountingAllocations();
+    EXPECT_EQ(E_OUTOFMEMORY, hr);
+    EXPECT_FALSE(SharedConstantsLoaded());
+    EXPECT_EQ(nullptr, SharedConstants().bstrRunOpt);
+    EXPECT_EQ(nullptr, SharedConstants().bstrLauncherProgId);
+    ASSERT_EQ(S_OK, LoadSharedConstants());
+    EXPECT_EQ(0, wcscmp(OLESTR("RUN_OPT"), SharedConstants().bstrRunOpt));
+  }
+}
+#endif
 
 }  // namespace
