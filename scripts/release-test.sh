@@ -43,6 +43,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+mkdir -p build  # its logs; run alone in a fresh clone, nothing has made it yet
 
 passed=0
 failed=0
