@@ -5,8 +5,6 @@
 #include <atlcom.h>
 #include <atlcreator.h>
 #include <atlfactorysingleton.h>
-#include <atlguard.h>
-#include <atlmodule.h>
 #include <atlobjectcached.h>
 
 #include <velmora.h>
@@ -16,12 +14,11 @@
 #include <vector>
 
 #include "tests/velmora-host/floor_addin/floor_player.h"
+#include "tests/velmora-host/test_addin/test_addin_dll.h"
 
 const CLSID CLSID_FloorAddin = {0x24c2e89b, 0x5cd3, 0x40d1, {0x99, 0xf6, 0x97, 0x72, 0x18, 0x80, 0x29, 0x88}};
 
 namespace {
-
-ATL::CComModule g_module;
 
 // An environment variable's value; empty when it has none.
 std::wstring Environment(const wchar_t* name) {
@@ -130,53 +127,20 @@ class CFloorAddin : public ATL::CComObjectRootEx<ATL::CComSingleThreadModel>,
   std::wstring m_timesPath;
 };
 
-// The add-in's rows, less the add-in's own interfaces.
-const ATL::CInterfaceEntry<CFloorAddin> kInterfaces[] = {
-    ATL::InterfaceEntry<CFloorAddin, IStartupClient, IStartupClient3>(),
-    ATL::InterfaceEntry<CFloorAddin, IStartupClient2, IStartupClient3>(),
-    ATL::InterfaceEntry<CFloorAddin, IStartupClient3>(),
-    ATL::InterfaceEntry<CFloorAddin, IBCStartupClnt>(),
-    ATL::InterfaceEntry<CFloorAddin, IObjectRackClient>(),
-};
-
 const ATL::CInterfaceEntry<CFloorAddin>* CFloorAddin::GetInterfaceTable(size_t* count) {
-  *count = sizeof kInterfaces / sizeof kInterfaces[0];
-  return kInterfaces;
+  return velmora_test_addin::AddinInterfaceTable<CFloorAddin>(count);
 }
 
-// The class is registered by the DLL's full path: a test DLL is loaded
-// from where it was built.
 HRESULT CFloorAddin::UpdateRegistry(BOOL bRegister) {
-  WCHAR path[MAX_PATH + 1] = {};
-  const DWORD length = GetModuleFileNameW(g_module.GetModuleInstance(), path, MAX_PATH + 1);
-  if (length == 0 || length > MAX_PATH) return E_FAIL;
-  const ATL::ATL_REGMAP_ENTRY map[] = {{OLESTR("MODULE"), path}, {nullptr, nullptr}};
-  return g_module.UpdateRegistryFromResource(IDR_FLOORADDIN, bRegister, map);
+  return velmora_test_addin::UpdateRegistryByPath(IDR_FLOORADDIN, bRegister);
 }
-
-ATL::ATL_OBJMAP_ENTRY g_objectMap[] = {
-    ATL::ObjectMapEntry<CFloorAddin>(),
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
-};
 
 }  // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) {
-    if (FAILED(g_module.Init(g_objectMap, hInstance, nullptr))) return FALSE;
-    (void)DisableThreadLibraryCalls(hInstance);  // an optimisation only
-  } else if (reason == DLL_PROCESS_DETACH) {
-    g_module.Term();
-  }
-  return TRUE;
+ATL::ATL_OBJMAP_ENTRY* velmora_test_addin::TestAddinObjectMap() {
+  static ATL::ATL_OBJMAP_ENTRY map[] = {
+      ATL::ObjectMapEntry<CFloorAddin>(),
+      {nullptr, nullptr, nullptr, nullptr, nullptr},
+  };
+  return map;
 }
-
-STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
-  return GuardComCall([&] { return g_module.GetClassObject(rclsid, riid, ppv); });
-}
-
-STDAPI DllCanUnloadNow() { return g_module.GetLockCount() == 0 ? S_OK : S_FALSE; }
-
-STDAPI DllRegisterServer() { return GuardComCall([] { return g_module.RegisterServer(FALSE); }); }
-
-STDAPI DllUnregisterServer() { return GuardComCall([] { return g_module.UnregisterServer(FALSE); }); }
