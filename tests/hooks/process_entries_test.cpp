@@ -239,6 +239,17 @@ const FailureCase kFailures[] = {
        t.always->FailOperation(HostOperation::AddNode, E_ACCESSDENIED);
      },
      E_ACCESSDENIED, 1, 1},
+    // The first NodeExists answers "not there"; the one after the failed
+    // AddNode fails. A failed creation most likely made nothing, and a
+    // record of an entry the add-in may not have made would have the revert
+    // reset a user's entry of that name at every later update.
+    {"AddNode fails under ALWAYS, and the host cannot say whether it made the entry: not recorded",
+     [](HookTree& t) {
+       t.always->FailOperation(HostOperation::NodeExists, E_FAIL);
+       t.always->FailOperation(HostOperation::NodeExists, S_OK, HostFailTimes::Once);
+       t.always->FailOperation(HostOperation::AddNode, E_ACCESSDENIED);
+     },
+     E_ACCESSDENIED, 1, 0},
     {"GetNode fails under ALWAYS: the entry exists all the same, so it is recorded",
      [](HookTree& t) { t.always->FailOperation(HostOperation::GetNode, E_OUTOFMEMORY); }, E_OUTOFMEMORY, 1, 1},
     {"GetNode fails under Hooks, and the host says the entry is not there: not recorded",
