@@ -258,6 +258,15 @@ const FailureCase kFailures[] = {
        t.hooks->FailOperation(HostOperation::NodeExists, S_OK);
      },
      S_OK, 0, 1},
+    // After a successful AddNode the entry most likely is there: unless the
+    // host says otherwise, it is the add-in's, and the revert resets it.
+    {"GetNode fails under Hooks, and the host cannot say whether the entry is there: recorded",
+     [](HookTree& t) {
+       t.hooks->FailOperation(HostOperation::GetNode, E_OUTOFMEMORY);
+       t.hooks->FailOperation(HostOperation::NodeExists, E_FAIL);
+       t.hooks->FailOperation(HostOperation::NodeExists, S_OK, HostFailTimes::Once);
+     },
+     S_OK, 1, 1},
     {"GetNode under ALWAYS succeeds without a node: success, recorded, nothing written",
      [](HookTree& t) { t.always->AnswerGetNode(OLESTR("tool.exe"), HostNodeAnswer::NoObject); }, S_OK, 1, 1},
     {"GetNode under Hooks answers a number: success, recorded",
