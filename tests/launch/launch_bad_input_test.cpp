@@ -65,13 +65,38 @@ TEST(LaunchBadInput, OddFilesMapTheShellsAnswer) {
   EXPECT_TRUE(handles.NoneLeaked());
 }
 
+// This process's current folder, changed for a scope. The test programs run
+// in the target program's own folder, where a program started with no folder
+// at all would start too.
+class CurrentFolderChange {
+ public:
+  explicit CurrentFolderChange(const WideString& folder) {
+    WCHAR saved[MAX_PATH + 1] = {};
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, saved);
+    m_saved.assign(saved, length <= MAX_PATH ? length : 0);
+    m_changed = !m_saved.empty() && SetCurrentDirectoryW(folder.c_str());
+  }
+  ~CurrentFolderChange() {
+    if (m_changed) (void)SetCurrentDirectoryW(m_saved.c_str());  // best effort: the test has its answer
+  }
+  CurrentFolderChange(const CurrentFolderChange&) = delete;
+  CurrentFolderChange& operator=(const CurrentFolderChange&) = delete;
+  bool Changed() const { return m_changed; }
+
+ private:
+  WideString m_saved;
+  bool m_changed = false;
+};
+
 // A working folder that does not exist, or is a file, is not used: the
-// program starts in the folder of its command line.
+// program starts in the folder of its command line, not in the caller's.
 TEST(LaunchBadInput, WorkingFolderThatIsNoFolder) {
   TargetSession session;
   ASSERT_TRUE(session.IsValid());
   const WideString file = session.Folder().PathOf(OLESTR("not-a-folder.txt"));
   ASSERT_TRUE(WriteTextFile(file, "not a folder"));
+  const CurrentFolderChange elsewhere(session.Folder().Path());
+  ASSERT_TRUE(elsewhere.Changed());
   HandleLeakCheck handles;
   for (const WideString& folder : {session.Folder().PathOf(OLESTR("missing")), file}) {
     TargetSession run;
