@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -204,6 +205,30 @@ TEST_F(FileConstructorTest, MissingShlwapiOrAssocQueryStringLeavesTheNameToTheTe
   platform_testing::SetExportMissing(OLESTR("Shlwapi.dll"), "AssocQueryStringW", true);
   EXPECT_EQ(WideString(OLESTR("velmoralaunchapp.exe")), Build(nullptr, OLESTR("VelmoraLaunchApp"))->m_strProcessName);
   // The library was loaded and freed again (checked in TearDown).
+}
+
+// FindExecutableW's answers up to 32 are failures, 32 included: the name is
+// then asked of AssocQueryStringW, which knows the program by its App Paths
+// name. Taken for success, the empty answer would leave the name to the text.
+TEST_F(FileConstructorTest, EveryFindExecutableFailureAsksAssocQueryString) {
+  TestAppPath entry(OLESTR("VelmoraLaunchApp.exe"), m_program);
+  ASSERT_TRUE(entry.IsValid());
+  platform_testing::StartCountingCalls();
+  (void)Build(nullptr, OLESTR("VelmoraLaunchApp.exe"));
+  const std::vector<platform_testing::FaultedCall> calls = platform_testing::CountedCalls();
+  platform_testing::StopCountingCalls();
+  const auto find = std::find(calls.begin(), calls.end(), platform_testing::FaultedCall::FindExecutable);
+  ASSERT_NE(calls.end(), find);
+  const ULONG index = static_cast<ULONG>(find - calls.begin());
+  for (const INT_PTR code : {INT_PTR{0}, INT_PTR{SE_ERR_FNF}, INT_PTR{SE_ERR_NOASSOC}, INT_PTR{SE_ERR_DLLNOTFOUND}}) {
+    SCOPED_TRACE("FindExecutableW answers " + std::to_string(code));
+    platform_testing::StartCountingCalls();
+    platform_testing::PlanCallFault(index, {.error = ERROR_FILE_NOT_FOUND, .code = code});
+    const std::unique_ptr<CAppDetails> details = Build(nullptr, OLESTR("VelmoraLaunchApp.exe"));
+    EXPECT_TRUE(platform_testing::CallFaultMet());
+    platform_testing::StopCountingCalls();
+    EXPECT_EQ(WideString(OLESTR("VelTool.EXE")), details->m_strProcessName);
+  }
 }
 
 #endif
