@@ -172,7 +172,11 @@ TEST_F(FileConstructorTest, ProgramMissingOnDiskLeavesTheNameToTheText) {
 }
 
 TEST_F(FileConstructorTest, EmptyPathGivesNoProcessName) {
-  for (const WCHAR* path : {static_cast<const WCHAR*>(nullptr), OLESTR(""), OLESTR("  \"\"  ")}) {
+  // Blanks past a short string's inline room as well: trimmed from the end,
+  // a read before the first would land in the heap, where AddressSanitizer
+  // sees it.
+  for (const WCHAR* path : {static_cast<const WCHAR*>(nullptr), OLESTR(""), OLESTR("  \"\"  "),
+                            OLESTR("                                \"\"")}) {
     auto details = Build(nullptr, path);
     EXPECT_TRUE(details->m_strPath.empty());
     EXPECT_TRUE(details->m_strProcessName.empty());
