@@ -10,6 +10,7 @@
 #include "launch/launch_application.h"
 #include "tests/platform/support/target_session.h"
 #include "tests/platform/support/text_files.h"
+#include "tests/support/current_folder.h"
 #include "tests/support/handle_leak_check.h"
 #include "tests/support/hresult.h"
 
@@ -64,29 +65,6 @@ TEST(LaunchBadInput, OddFilesMapTheShellsAnswer) {
   }
   EXPECT_TRUE(handles.NoneLeaked());
 }
-
-// This process's current folder, changed for a scope. The test programs run
-// in the target program's own folder, where a program started with no folder
-// at all would start too.
-class CurrentFolderChange {
- public:
-  explicit CurrentFolderChange(const WideString& folder) {
-    WCHAR saved[MAX_PATH + 1] = {};
-    const DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, saved);
-    m_saved.assign(saved, length <= MAX_PATH ? length : 0);
-    m_changed = !m_saved.empty() && SetCurrentDirectoryW(folder.c_str());
-  }
-  ~CurrentFolderChange() {
-    if (m_changed) (void)SetCurrentDirectoryW(m_saved.c_str());  // best effort: the test has its answer
-  }
-  CurrentFolderChange(const CurrentFolderChange&) = delete;
-  CurrentFolderChange& operator=(const CurrentFolderChange&) = delete;
-  bool Changed() const { return m_changed; }
-
- private:
-  WideString m_saved;
-  bool m_changed = false;
-};
 
 // A working folder that does not exist, or is a file, is not used: the
 // program starts in the folder of its command line, not in the caller's.

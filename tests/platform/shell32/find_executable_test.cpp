@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "tests/platform/support/test_registrations.h"
+#include "tests/support/current_folder.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora_test {
@@ -157,14 +158,16 @@ TEST_F(FindExecutableTest, TypeWithoutOpenCommandHasNoAssociation) {
 }
 
 TEST_F(FindExecutableTest, RelativeNameIsFoundInTheCurrentDirectory) {
-  WCHAR saved[1024] = {};
-  ASSERT_GT(GetCurrentDirectoryW(1024, saved), 0u);
-  ASSERT_TRUE(SetCurrentDirectoryW(m_dir.Path().c_str()));
   WideString withoutFolder;
   WideString withMissingFolder;
-  const Outcome first = Find(OLESTR("report.vlmtest"), nullptr, &withoutFolder);
-  const Outcome second = Find(OLESTR("report.vlmtest"), OLESTR("{dir}\\NoSuchFolder"), &withMissingFolder);
-  SetCurrentDirectoryW(saved);
+  Outcome first = Outcome::Found;
+  Outcome second = Outcome::Found;
+  {
+    const CurrentFolderChange inDir(m_dir.Path());
+    ASSERT_TRUE(inDir.Changed());
+    first = Find(OLESTR("report.vlmtest"), nullptr, &withoutFolder);
+    second = Find(OLESTR("report.vlmtest"), OLESTR("{dir}\\NoSuchFolder"), &withMissingFolder);
+  }
   EXPECT_EQ(Outcome::Found, first);
   EXPECT_EQ(Expand(kTool), withoutFolder);
   EXPECT_EQ(Outcome::Found, second);
